@@ -1,0 +1,32 @@
+// The numbered German error messages and the two ways a run ends on an error.
+//
+// ShowError shows a configuration fault with its number and ends the run with
+// that number; RuntimeErrorStop ends the run when a read, write, create or
+// close on a file or on the console fails, naming the DOS error number (and
+// using it as exit code).  Both leave everything as it is: no clean-up.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace mivok {
+
+struct Run;
+
+// The German text for an error number (code page 437), "Unbekannter Fehler"
+// for numbers without a text of their own.
+const char* ErrorMessageText(int code);
+
+// The exit code a number ends the run with: its low eight bits, as DOS passes
+// them on (333 is seen as 77, -206 as 50).
+int ExitCodeFor(int code);
+
+// Shows "  Fehler <code> :  <text> <detail>" over the caller's last row, an
+// empty line after it, and ends the run.  Code 0 returns at once.
+void ShowError(Run& run, std::int16_t code, std::string_view detail);
+
+// A file or console operation failed with the DOS error number `code` on the
+// file `fileName` (empty for the console).  Ends the run with that number.
+[[noreturn]] void RuntimeErrorStop(Run& run, int code, std::string_view fileName);
+
+}  // namespace mivok

@@ -1,0 +1,103 @@
+#include "driver/tables.h"
+
+#include "driver/run.h"
+#include "platform/platform.h"
+#include "text/helpers.h"
+
+namespace mivok {
+
+void ReserveSessionTables(Run& run) {
+  if (run.variant->fixedTables) {
+    for (int c = 0; c < kChunkCount; ++c) {
+      run.inbound.chunks[c] = run.fixedInbound + c * kChunkRecords;
+      run.outbound.chunks[c] = run.fixedOutbound + c * kChunkRecords;
+    }
+    return;
+  }
+  const std::size_t needed = 2 * kChunkCount * kChunkBytes;
+  std::size_t largest = run.sys->LargestFreeBlock(needed);
+  void* blocks[2 * kChunkCount] = {};
+  if (largest >= needed) {
+    // Inbound 1, outbound 1, inbound 2, ... as the chunks are released.
+    for (int i = 0; i < 2 * kChunkCount; ++i) {
+      blocks[i] = run.sys->Reserve(kChunkBytes);
+      if (blocks[i] == nullptr) {
+        largest = 0;
+        for (int k = 0; k < i; ++k) largest += kChunkBytes;
+        break;
+      }
+    }
+  }
+  if (largest < needed) {
+    Str msg("mivok ben\x94tigt ");
+    msg.Append(DecimalText(static_cast<std::int64_t>(needed - largest)).view());
+    msg.Append(" Bytes mehr Speicher!");
+    ConWrite(*run.con, msg.view());
+    ConLineEnd(*run.con);
+    EndRun(*run.sys, 333);
+  }
+  for (int c = 0; c < kChunkCount; ++c) {
+    run.inbound.chunks[c] = static_cast<SessionRecord*>(blocks[2 * c]);
+    run.outbound.chunks[c] = static_cast<SessionRecord*>(blocks[2 * c + 1]);
+  }
+}
+
+void ClearSessionTables(Run& run) {
+  for (int c = 0; c < kChunkCount; ++c)
+    for (int s = 0; s < kChunkRecords; ++s) {
+      run.outbound.chunks[c][s] = SessionRecord{};
+      run.inbound.chunks[c][s] = SessionRecord{};
+    }
+}
+
+void ResetSessionTables(Run& run) {
+  run.inbound.fillCount = 0;
+  run.inbound.fillChunk = 1;
+  run.outbound.fillCount = 0;
+  run.outbound.fillChunk = 1;
+}
+
+bool AppendSession(SessionTable& t, std::string_view startTime, std::string_view systemName,
+                   std::string_view address, std::string_view speed, std::string_view sent,
+                   std::string_view received) {
+  if (TableCount(t) >= kTableCapacity) {
+    ++t.dropped;
+    return false;
+  }
+  if (t.fillCount == kChunkRecords) {
+    t.fillCount = 0;
+    ++t.fillChunk;
+  }
+  ++t.fillCount;
+  SessionRecord& r = t.chunks[t.fillChunk - 1][t.fillCount - 1];
+  r.startTime = startTime;
+  r.systemName = systemName;
+  r.address = address;
+  r.speed = speed;
+  r.sent = sent;
+  r.received = received;
+  return true;
+}
+
+void ReleaseSessionTables(Run& run) {
+  if (run.variant->fixedTables) return;
+  for (int c = 0; c < kChunkCount; ++c) {
+    run.sys->Release(run.inbound.chunks[c]);
+    run.inbound.chunks[c] = nullptr;
+    run.sys->Release(run.outbound.chunks[c]);
+    run.outbound.chunks[c] = nullptr;
+  }
+}
+
+int TableCount(const SessionTable& t) { return (t.fillChunk - 1) * kChunkRecords + t.fillCount; }
+int ChunkOf(int position) { return (position - 1) / kChunkRecords + 1; }
+int SlotOf(int position) { return (position - 1) % kChunkRecords + 1; }
+
+SessionRecord& RecordAt(SessionTable& t, int position) {
+  return t.chunks[ChunkOf(position) - 1][SlotOf(position) - 1];
+}
+const SessionRecord& RecordAt(const SessionTable& t, int position) {
+  return t.chunks[ChunkOf(position) - 1][SlotOf(position) - 1];
+}
+
+}  // namespace mivok

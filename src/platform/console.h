@@ -1,0 +1,85 @@
+// The text screen every line of the program goes through.
+//
+// The model is the one of a PC text screen: a 1-based cursor, a one-byte text
+// attribute (foreground in bits 0-3, background in bits 4-6, blink in bit 7),
+// a line feed that moves straight down, a line end that also returns to column
+// 1, cursor moves outside the screen ignored and scrolling at the bottom row.
+// The model keeps the cells itself, so with no output attached it is the
+// in-memory screen the tests read; a ConsoleOutput mirrors every change to a
+// real terminal or keeps it for a plain-text report at the end of the run.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mivok {
+
+class Platform;
+struct Console;
+
+struct Cell {
+  char ch = ' ';
+  std::uint8_t attr = 0x07;
+};
+
+constexpr int kMaxScreenRows = 128;
+constexpr int kMaxScreenCols = 256;
+
+// Receives the model's changes.  Terminal and plain-output back ends live in
+// the platform sources; tests attach none.
+class ConsoleOutput {
+ public:
+  virtual ~ConsoleOutput() = default;
+  // A character was written into the cell at (row, col).
+  virtual void Put(const Console& con, int row, int col) = 0;
+  // The whole screen is about to move up by one row.
+  virtual void Scroll(const Console& con) = 0;
+  // Hand over what is buffered (called at least before the run ends).
+  virtual void Flush(const Console& con) = 0;
+  // The run ends, whichever way: leave the terminal in order / print the screen.
+  virtual void Finish(const Console& con) = 0;
+};
+
+struct Console {
+  int width = 80;
+  int height = 25;
+  int col = 1;  // 1-based
+  int row = 1;  // 1-based
+  std::uint8_t attr = 0x07;
+  // Rows touched by writes, kept for the plain-text report (0: none yet).
+  int firstRowWritten = 0;
+  int lastRowWritten = 0;
+  Cell cells[kMaxScreenRows][kMaxScreenCols];
+
+  ConsoleOutput* out = nullptr;
+  // Set asynchronously by the break handler; acted on at the next output.
+  volatile std::sig_atomic_t* breakFlag = nullptr;
+  // Ends the run (exit code 255 on a break).
+  Platform* sys = nullptr;
+};
+
+// Empties the screen, puts the cursor at (row, col) and takes the attribute of
+// the cell under it, blink off, as the current attribute.
+void ConReset(Console& con, int width, int height, int row, int col, std::uint8_t cellAttr);
+
+void ConSetForeground(Console& con, int color);
+void ConSetBackground(Console& con, int color);
+// Moves outside the screen are ignored.
+void ConGotoXY(Console& con, int col, int row);
+int ConWhereX(const Console& con);
+int ConWhereY(const Console& con);
+// Writes bytes at the cursor: CR returns to column 1, LF moves one row down
+// (scrolling at the bottom), anything else is a character in the current
+// attribute; writing past the last column continues on the next row.
+void ConWrite(Console& con, std::string_view text);
+void ConWriteChar(Console& con, char c);
+void ConLineEnd(Console& con);   // CR LF
+void ConLineFeed(Console& con);  // LF alone
+void ConFlush(Console& con);
+
+// The text of one screen row (1-based), trailing blanks removed.
+std::string ConRowText(const Console& con, int row);
+
+}  // namespace mivok

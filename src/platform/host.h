@@ -1,0 +1,55 @@
+// The platform of the machine the program runs on.
+//
+// One class, implemented once per system (platform_posix.cpp today): real
+// files with DOS-style paths and DOS error numbers, the environment, the
+// date, memory, the process.  The console starts as an in-memory screen;
+// AttachRealConsole() connects it to the terminal, or to a plain report of
+// the final screen when the output is no terminal.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace mivok {
+
+class HostPlatform : public Platform {
+ public:
+  HostPlatform();
+  ~HostPlatform() override;
+
+  Console& console() override { return con_; }
+
+  bool FindFirst(std::string_view path, std::uint8_t attrMask, std::uint8_t* attributes) override;
+  Str CurrentDirectory() override;
+  int OpenRead(std::string_view path, FileHandle* h) override;
+  int Read(FileHandle h, char* buf, std::size_t n, std::size_t* got) override;
+  int Create(std::string_view path, FileHandle* h) override;
+  int Write(FileHandle h, const char* data, std::size_t n) override;
+  int Close(FileHandle h) override;
+  int GetAttributes(std::string_view path, std::uint16_t* attributes) override;
+  int SetAttributes(std::string_view path, std::uint16_t attributes) override;
+  Str GetEnv(const char* name) override;
+  Date Today() override;
+  std::size_t LargestFreeBlock(std::size_t wanted) override;
+  void* Reserve(std::size_t bytes) override;
+  void Release(void* block) override;
+  [[noreturn]] void Exit(int code) override;
+  void WriteErrorLine(std::string_view line) override;
+
+  // Connects the console to the real screen and installs the break handler.
+  void AttachRealConsole();
+  // Called when writing to the real screen fails (with the DOS number); the
+  // program's entry points it at its run-time error stop.
+  void (*onConsoleFailure)(int code) = nullptr;
+
+ protected:
+  Console con_;
+  ConsoleOutput* output_ = nullptr;
+  bool finishing_ = false;
+};
+
+// The host path for a program path: backslashes become the system's separator
+// and, where a name does not exist as written, one differing only in letter
+// case is used.  Exposed for tests.
+void HostPath(std::string_view dosPath, char* out, std::size_t outSize);
+
+}  // namespace mivok

@@ -1,0 +1,105 @@
+// What the program needs of the operating system, in one interface.
+//
+// Files (with DOS-style paths and DOS error numbers), the environment, the
+// date, memory for the session tables, the console and the end of the
+// process.  The program's logic sees only this interface; platform_posix.cpp
+// (and later a Win32 source) implement it, and the tests use a fake that
+// keeps the screen in memory and turns the end of the run into an exception.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/console.h"
+#include "text/text.h"
+
+namespace mivok {
+
+// DOS attribute bits, as directory searches and attribute calls speak them.
+enum : std::uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+// DOS error numbers the rest of the program speaks (0 is success).
+enum : int {
+  kErrNone = 0,
+  kErrFileNotFound = 2,
+  kErrPathNotFound = 3,
+  kErrTooManyOpenFiles = 4,
+  kErrAccessDenied = 5,
+  kErrInvalidHandle = 6,
+  kErrDiskRead = 100,
+  kErrDiskWrite = 101,
+  kErrWriteProtected = 150,
+};
+
+using FileHandle = std::intptr_t;
+constexpr FileHandle kNoFile = -1;
+
+struct Date {
+  int year = 0;
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual Console& console() = 0;
+
+  // ----- Files.  Paths are the program's DOS-style texts (backslashes). -----
+  // Searches for the entry named by path whose attributes fit the mask
+  // (directory, hidden, system and volume entries are found only when the
+  // mask has their bit).  Returns true and the attributes when found.
+  virtual bool FindFirst(std::string_view path, std::uint8_t attrMask,
+                         std::uint8_t* attributes) = 0;
+  // The current directory, as the system names it.
+  virtual Str CurrentDirectory() = 0;
+
+  // Opens for reading only, asking for no exclusive use (deny-none).
+  virtual int OpenRead(std::string_view path, FileHandle* h) = 0;
+  // Reads up to n bytes; *got is 0 at the end of the file.
+  virtual int Read(FileHandle h, char* buf, std::size_t n, std::size_t* got) = 0;
+  // Creates (or empties) a file for writing.
+  virtual int Create(std::string_view path, FileHandle* h) = 0;
+  virtual int Write(FileHandle h, const char* data, std::size_t n) = 0;
+  virtual int Close(FileHandle h) = 0;
+
+  // Attribute bits by name.  Where the system has no such bits the read
+  // derives them and the set leaves the file alone.
+  virtual int GetAttributes(std::string_view path, std::uint16_t* attributes) = 0;
+  virtual int SetAttributes(std::string_view path, std::uint16_t attributes) = 0;
+
+  // ----- Environment, date. -----
+  // An unset variable reads as empty.
+  virtual Str GetEnv(const char* name) = 0;
+  virtual Date Today() = 0;
+
+  // ----- Memory for the session tables. -----
+  // The largest block that can be had, or at least `wanted` when it can.
+  virtual std::size_t LargestFreeBlock(std::size_t wanted) = 0;
+  virtual void* Reserve(std::size_t bytes) = 0;
+  virtual void Release(void* block) = 0;
+
+  // ----- Process. -----
+  // Ends the run with the exit code: finishes the console first.
+  [[noreturn]] virtual void Exit(int code) = 0;
+  // Writes one line to the error output (used by mivok2's error stop).
+  virtual void WriteErrorLine(std::string_view line) = 0;
+};
+
+// Ends the run with the exit code through the platform.
+[[noreturn]] inline void EndRun(Platform& sys, int code) {
+  sys.Exit(code);
+  std::abort();  // Exit does not return; this keeps the compiler sure of it
+}
+
+}  // namespace mivok

@@ -1,0 +1,46 @@
+// Reading a text file line by line through one fixed buffer.
+//
+// This is the program's text-file handle: it reads large blocks from a file
+// the platform has opened and hands out lines of at most 255 characters (the
+// rest of a longer line is skipped).  A line ends at CR, at LF, or at CR LF;
+// the byte 0x1A ends the file.  Accepting a lone LF is this platform's
+// adaptation, so files written by Unix tools read the same as DOS ones.
+// Memory stays the same whatever the size of the file or of a line.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "text/text.h"
+
+namespace mivok {
+
+constexpr std::size_t kTextBufferSize = 256 * 1024;
+constexpr std::size_t kMaxLine = 255;
+
+struct TextFile {
+  Platform* sys = nullptr;
+  FileHandle handle = kNoFile;
+  Str name;               // for the error stop's message
+  std::size_t pos = 0;    // next unread byte in buf
+  std::size_t end = 0;    // bytes held in buf
+  bool atEnd = false;     // physical end reached or 0x1A seen
+  bool skipLf = false;    // the last line ended at a CR: a LF right after it belongs to it
+  Str longLine;           // a line being assembled across two buffer fills
+  char buf[kTextBufferSize];
+};
+
+// Puts an already opened handle under the text file, buffer empty.
+void TextAttach(TextFile& f, Platform& sys, FileHandle h, std::string_view name);
+// Opens path through the platform for reading; returns the DOS error number.
+int TextOpen(TextFile& f, Platform& sys, std::string_view path);
+// Reads the next line into *line (valid until the next call).  Returns 0 and
+// sets *got; *got is false at the end of the file.  A read failure returns the
+// error number.
+int TextReadLine(TextFile& f, std::string_view* line, bool* got);
+// Closes the handle; returns the error number of the close.
+int TextClose(TextFile& f);
+bool TextIsOpen(const TextFile& f);
+
+}  // namespace mivok
