@@ -34,7 +34,7 @@ struct BulletinFile {
 void WriteBulletinPage(Run& run, BulletinFile& file, const SessionTable& table,
                        std::string_view title, int page, int pageCount, int* readPosition);
 void WriteBulletinRow(Run& run, BulletinFile& file, std::string_view startTime,
-                      std::string_view systemName, std::string_view address,
-                      std::string_view speed, std::string_view sent, std::string_view received);
+                      std::string_view systemName, std::string_view address, std::string_view speed,
+                      std::string_view sent, std::string_view received);
 
 }  // namespace mivok

@@ -89,9 +89,15 @@ void ReleaseSessionTables(Run& run) {
   }
 }
 
-int TableCount(const SessionTable& t) { return (t.fillChunk - 1) * kChunkRecords + t.fillCount; }
-int ChunkOf(int position) { return (position - 1) / kChunkRecords + 1; }
-int SlotOf(int position) { return (position - 1) % kChunkRecords + 1; }
+int TableCount(const SessionTable& t) {
+  return (t.fillChunk - 1) * kChunkRecords + t.fillCount;
+}
+int ChunkOf(int position) {
+  return (position - 1) / kChunkRecords + 1;
+}
+int SlotOf(int position) {
+  return (position - 1) % kChunkRecords + 1;
+}
 
 SessionRecord& RecordAt(SessionTable& t, int position) {
   return t.chunks[ChunkOf(position) - 1][SlotOf(position) - 1];

@@ -3,7 +3,9 @@
 
 namespace mivok {
 
-void ParseLogFile(Run& run) { (void)run; }
+void ParseLogFile(Run& run) {
+  (void)run;
+}
 std::int32_t TransferAmount(std::string_view line) {
   (void)line;
   return 0;

@@ -42,8 +42,12 @@ void ConGotoXY(Console& con, int col, int row) {
   con.row = row;
 }
 
-int ConWhereX(const Console& con) { return con.col; }
-int ConWhereY(const Console& con) { return con.row; }
+int ConWhereX(const Console& con) {
+  return con.col;
+}
+int ConWhereY(const Console& con) {
+  return con.row;
+}
 
 static void ScrollUp(Console& con) {
   // The output sees the screen before it moves (a plain report prints the
@@ -92,9 +96,15 @@ void ConWrite(Console& con, std::string_view text) {
   }
 }
 
-void ConWriteChar(Console& con, char c) { ConWrite(con, std::string_view(&c, 1)); }
-void ConLineEnd(Console& con) { ConWrite(con, "\r\n"); }
-void ConLineFeed(Console& con) { ConWrite(con, "\n"); }
+void ConWriteChar(Console& con, char c) {
+  ConWrite(con, std::string_view(&c, 1));
+}
+void ConLineEnd(Console& con) {
+  ConWrite(con, "\r\n");
+}
+void ConLineFeed(Console& con) {
+  ConWrite(con, "\n");
+}
 
 void ConFlush(Console& con) {
   if (con.out) con.out->Flush(con);

@@ -23,7 +23,9 @@ namespace {
 
 volatile std::sig_atomic_t gBreak = 0;
 
-void OnInterrupt(int) { gBreak = 1; }
+void OnInterrupt(int) {
+  gBreak = 1;
+}
 
 bool Utf8Locale() {
   const char* vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
@@ -131,7 +133,10 @@ class TerminalOutput : public ConsoleOutput {
     gOut.Flush();
   }
 
-  void SetStartRow(int row) { termRow_ = row; termCol_ = 1; }
+  void SetStartRow(int row) {
+    termRow_ = row;
+    termCol_ = 1;
+  }
 
  private:
   void MoveRow(int row) {

@@ -20,30 +20,41 @@ namespace {
 // The one table from system errors to the DOS numbers the program speaks.
 int DosError(int err, bool writing) {
   switch (err) {
-    case 0: return 0;
-    case ENOENT: return kErrFileNotFound;
+    case 0:
+      return 0;
+    case ENOENT:
+      return kErrFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return kErrPathNotFound;
+    case ELOOP:
+      return kErrPathNotFound;
     case EMFILE:
-    case ENFILE: return kErrTooManyOpenFiles;
+    case ENFILE:
+      return kErrTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
-    case EBUSY: return kErrAccessDenied;
-    case EBADF: return kErrInvalidHandle;
-    case EROFS: return kErrWriteProtected;
+    case EBUSY:
+      return kErrAccessDenied;
+    case EBADF:
+      return kErrInvalidHandle;
+    case EROFS:
+      return kErrWriteProtected;
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:
 #endif
     case EFBIG:
-    case EPIPE: return kErrDiskWrite;
+    case EPIPE:
+      return kErrDiskWrite;
     case ENXIO:
-    case ENODEV: return 152;  // drive (device) not ready
-    case EIO: return writing ? kErrDiskWrite : kErrDiskRead;
-    default: return writing ? kErrDiskWrite : kErrDiskRead;
+    case ENODEV:
+      return 152;  // drive (device) not ready
+    case EIO:
+      return writing ? kErrDiskWrite : kErrDiskRead;
+    default:
+      return writing ? kErrDiskWrite : kErrDiskRead;
   }
 }
 
@@ -117,7 +128,10 @@ void HostPath(std::string_view dosPath, char* out, std::size_t outSize) {
   }
 }
 
-HostPlatform::HostPlatform() { ConReset(con_, 80, 25, 1, 1, 0x07); con_.sys = this; }
+HostPlatform::HostPlatform() {
+  ConReset(con_, 80, 25, 1, 1, 0x07);
+  con_.sys = this;
+}
 
 HostPlatform::~HostPlatform() = default;
 
@@ -136,7 +150,8 @@ static std::uint8_t AttributesOf(const char* hostPath, const struct stat& st) {
   while (s > 0 && hostPath[s - 1] != '/') --s;
   std::size_t nameLen = len - s;
   const char* name = hostPath + s;
-  bool dots = (nameLen == 1 && name[0] == '.') || (nameLen == 2 && name[0] == '.' && name[1] == '.');
+  bool dots =
+      (nameLen == 1 && name[0] == '.') || (nameLen == 2 && name[0] == '.' && name[1] == '.');
   if (nameLen > 0 && name[0] == '.' && !dots) a |= kAttrHidden;
   return a;
 }
@@ -263,8 +278,12 @@ std::size_t HostPlatform::LargestFreeBlock(std::size_t wanted) {
   return lo;
 }
 
-void* HostPlatform::Reserve(std::size_t bytes) { return std::malloc(bytes); }
-void HostPlatform::Release(void* block) { std::free(block); }
+void* HostPlatform::Reserve(std::size_t bytes) {
+  return std::malloc(bytes);
+}
+void HostPlatform::Release(void* block) {
+  std::free(block);
+}
 
 void HostPlatform::Exit(int code) {
   if (!finishing_) {

@@ -14,15 +14,21 @@ Str TrimRight(std::string_view s) {
   return Str(s.substr(0, n));
 }
 
-Str Trimmed(std::string_view s) { return TrimLeft(TrimRight(s)); }
+Str Trimmed(std::string_view s) {
+  return TrimLeft(TrimRight(s));
+}
 
 char UpCaseCharDe(char c) {
   auto u = static_cast<unsigned char>(c);
   switch (u) {
-    case 132: return static_cast<char>(142);  // ä -> Ä
-    case 129: return static_cast<char>(154);  // ü -> Ü
-    case 148: return static_cast<char>(153);  // ö -> Ö
-    default: break;
+    case 132:
+      return static_cast<char>(142);  // ä -> Ä
+    case 129:
+      return static_cast<char>(154);  // ü -> Ü
+    case 148:
+      return static_cast<char>(153);  // ö -> Ö
+    default:
+      break;
   }
   if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
   return c;

@@ -7,7 +7,9 @@
 namespace mivok {
 namespace {
 
-std::string S(const Str& s) { return std::string(s.view()); }
+std::string S(const Str& s) {
+  return std::string(s.view());
+}
 
 TEST(TextTest, AssignmentKeepsTheFirstCharacters) {
   Text<5> t("12:34:56");
@@ -32,7 +34,10 @@ TEST(TrimTest, BlanksOnlyNotTabs) {
 
 TEST(UpperCaseDeTest, UmlautsAndAsciiOnly) {
   // grüße aus köln in code page 437
-  EXPECT_EQ(S(UpperCaseDe("gr\x81\xE1" "e aus k\x94ln")), "GR\x9A\xE1" "E AUS K\x99LN");
+  EXPECT_EQ(S(UpperCaseDe("gr\x81\xE1"
+                          "e aus k\x94ln")),
+            "GR\x9A\xE1"
+            "E AUS K\x99LN");
   EXPECT_EQ(S(UpperCaseDe("\x84")), "\x8E");
   EXPECT_EQ(S(UpperCaseDe("\x82")), "\x82");  // é keeps its code
   EXPECT_EQ(S(UpperCaseDe("aZ{`")), "AZ{`");
@@ -42,8 +47,8 @@ TEST(WithBackslashTest, ExactlyOneTrailingBackslash) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"C:\\BBS", "C:\\BBS\\"}, {"C:\\BBS\\\\\\", "C:\\BBS\\"}, {"C:", "C:\\"},
-      {"", "\\"},               {"\\\\\\", "\\"},               {"/home/bbs", "/home/bbs\\"},
+      {"C:\\BBS", "C:\\BBS\\"}, {"C:\\BBS\\\\\\", "C:\\BBS\\"}, {"C:", "C:\\"}, {"", "\\"},
+      {"\\\\\\", "\\"},         {"/home/bbs", "/home/bbs\\"},
   };
   for (const auto& c : cases) EXPECT_EQ(S(WithBackslash(c.in)), c.out) << c.in;
   std::string full(255, 'p');
@@ -63,13 +68,31 @@ TEST(ReadIntegerTest, WholeTextMustBeANumber) {
     const char* in;
     std::int32_t out;
   } cases[] = {
-      {"42", 42},       {"+42", 42},          {"  42", 42},          {"-7", -7},
-      {"$1F", 31},      {"$1f", 31},          {"42 ", 0},            {"4x2", 0},
-      {"", 0},          {"   ", 0},           {"12345678901", 0},    {"2147483647", 2147483647},
-      {"-2147483648", INT32_MIN},             {"2147483648", 0},     {"-2147483649", 0},
-      {"$7FFFFFFF", 2147483647},              {"$80000000", 0},      {"+", 0},
-      {"-", 0},         {"$", 0},             {"$G", 0},             {"1\t", 0},
-      {"03", 3},        {"$A", 10},           {"0000000000000000042", 42},
+      {"42", 42},
+      {"+42", 42},
+      {"  42", 42},
+      {"-7", -7},
+      {"$1F", 31},
+      {"$1f", 31},
+      {"42 ", 0},
+      {"4x2", 0},
+      {"", 0},
+      {"   ", 0},
+      {"12345678901", 0},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", 0},
+      {"-2147483649", 0},
+      {"$7FFFFFFF", 2147483647},
+      {"$80000000", 0},
+      {"+", 0},
+      {"-", 0},
+      {"$", 0},
+      {"$G", 0},
+      {"1\t", 0},
+      {"03", 3},
+      {"$A", 10},
+      {"0000000000000000042", 42},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadInteger(c.in), c.out) << '"' << c.in << '"';
 }

@@ -22,7 +22,9 @@ int TextOpen(TextFile& f, Platform& sys, std::string_view path) {
   return 0;
 }
 
-bool TextIsOpen(const TextFile& f) { return f.handle != kNoFile; }
+bool TextIsOpen(const TextFile& f) {
+  return f.handle != kNoFile;
+}
 
 // Refills the buffer; sets atEnd at the physical end.
 static int Fill(TextFile& f) {

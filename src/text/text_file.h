@@ -22,12 +22,12 @@ constexpr std::size_t kMaxLine = 255;
 struct TextFile {
   Platform* sys = nullptr;
   FileHandle handle = kNoFile;
-  Str name;               // for the error stop's message
-  std::size_t pos = 0;    // next unread byte in buf
-  std::size_t end = 0;    // bytes held in buf
-  bool atEnd = false;     // physical end reached or 0x1A seen
-  bool skipLf = false;    // the last line ended at a CR: a LF right after it belongs to it
-  Str longLine;           // a line being assembled across two buffer fills
+  Str name;             // for the error stop's message
+  std::size_t pos = 0;  // next unread byte in buf
+  std::size_t end = 0;  // bytes held in buf
+  bool atEnd = false;   // physical end reached or 0x1A seen
+  bool skipLf = false;  // the last line ended at a CR: a LF right after it belongs to it
+  Str longLine;         // a line being assembled across two buffer fills
   char buf[kTextBufferSize];
 };
 

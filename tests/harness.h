@@ -1,0 +1,53 @@
+// Running the built programs as a sysop would: in a temporary directory, with
+// a chosen environment, collecting exit code, console text and error output.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mivok_e2e {
+
+struct ProcResult {
+  int exitCode = -1;  // -1: did not exit normally
+  std::string out;    // standard output
+  std::string err;    // error output
+};
+
+// Runs bin in cwd.  The environment is the test's own with LANG/LC_ALL set
+// to C (so console text comes back as code page 437 bytes), TERM and MIVOKCFG
+// and NO_COLOR removed, then `env` applied ("NAME=value"; "NAME" alone
+// removes).  Standard input is /dev/null, output goes to pipes.
+ProcResult RunIn(const std::string& bin, const std::string& cwd,
+                 const std::vector<std::string>& env = {});
+
+// A fresh directory under the system's temporary directory, removed (with
+// everything in it, write permission restored first) when it goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+void MakeDir(const std::string& path);
+
+// Today's date as the logs write it ("16 Dec"), from the local clock.
+std::string TodayStamp();
+// A date that is surely not today, in the same form.
+std::string OtherDayStamp();
+
+// Programs under test.
+std::string MivokBin();
+std::string Mivok2Bin();
+
+}  // namespace mivok_e2e
