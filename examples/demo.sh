@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The demo: builds the programs, lays out a BBS directory in examples/run/
+# with MIVOK.CFG and three front-end logs written with today's date, runs
+# mivok there and shows both bulletins.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-build}
+case "$BUILD_DIR" in /*) build="$BUILD_DIR" ;; *) build="$root/$BUILD_DIR" ;; esac
+BUILD_DIR="$build" bash "$root/scripts/build.sh"
+
+work="$root/examples/run"
+rm -rf "$work"
+mkdir -p "$work/logs" "$work/bulletins"
+cp "$root/examples/MIVOK.CFG" "$work/"
+bash "$root/examples/make-demo-logs.sh" "$work/logs"
+
+cd "$work"
+echo "== mivok in $work"
+"$build/mivok"
+echo "== exit code $?"
+echo
+echo "Bulletins written:"
+ls -l "$work/bulletins"
+if [ -x "$build/avtview" ]; then
+  for f in MAILIN.AVT MAILOUT.AVT; do
+    echo
+    echo "== $f as a caller sees it (avtview --text)"
+    "$build/avtview" --text "$work/bulletins/$f"
+  done
+  echo
+  echo "In colour, page by page:  $build/avtview $work/bulletins/MAILIN.AVT"
+fi
