@@ -19,6 +19,13 @@ struct SessionTable;
 
 constexpr int kRowsPerPage = 16;
 
+// The program's name in the header line of every page.
+inline constexpr std::string_view kProgramTitle = "mivok 1.12";
+// Stands between " BETA" and the BBS name: exactly 21 characters, the first
+// two blanks, so that the header line keeps its 80 columns.
+inline constexpr std::string_view kMakersNotice = "  Mail-Tagesbericht  ";
+static_assert(kMakersNotice.size() == 21);
+
 void SortSessions(SessionTable& table, std::int16_t first, std::int16_t last);
 
 // Creates, sorts and writes both bulletins; ends the run on a file failure.

@@ -1,20 +1,334 @@
+// Writing the inbound and outbound bulletins, page by page.
+//
+// Each bulletin is an AVATAR display file: every page clears the screen,
+// shows a header, a framed table of at most 16 sessions and a footer with the
+// page number, and ends with the pause code.  Column fills are repeat codes
+// whose count byte is the width minus the length of the text, so the texts
+// are cut to their widths before anything is counted.  Each line is built in
+// a buffer on the stack and handed to the file in one write; any failed
+// create, write or close ends the run with its error number.
 #include "bulletin/bulletin.h"
+#include "driver/messages.h"
 #include "driver/run.h"
+#include "text/helpers.h"
 
 namespace mivok {
 
-void WriteBulletins(Run& run) {
-  (void)run;
+namespace {
+
+// Screen widths of the six columns, in the order of the record's fields.
+constexpr int kStartWidth = 5;
+constexpr int kSystemWidth = 29;
+constexpr int kAddressWidth = 17;
+constexpr int kSpeedWidth = 4;
+constexpr int kSentWidth = 8;
+constexpr int kReceivedWidth = 8;
+
+// The header has room for a BBS name of this many characters (it then ends
+// in column 79 of an 80-column line).
+constexpr int kBbsNameWidth = 42;
+constexpr int kTitleWidth = 40;
+constexpr int kPageLines = 23;
+constexpr int kEmptyLinesBase = 17;  // empty lines under a page without rows
+
+// Attributes of the display file (bit 7 set in all of them).
+constexpr std::uint8_t kHeaderAttr = 0x97;   // light grey on blue
+constexpr std::uint8_t kTitleAttr = 0x8F;    // white
+constexpr std::uint8_t kFrameAttr = 0x89;    // light blue
+constexpr std::uint8_t kHeadingAttr = 0x8A;  // light green
+constexpr std::uint8_t kValueAttr = 0x83;    // cyan
+constexpr std::uint8_t kPlainAttr = 0x87;    // light grey
+
+// Box characters of code page 437.
+constexpr char kTopLeft = '\xDA';
+constexpr char kTopRight = '\xBF';
+constexpr char kBottomLeft = '\xC0';
+constexpr char kBottomRight = '\xD9';
+constexpr char kHorizontal = '\xC4';
+constexpr char kVertical = '\xB3';
+constexpr char kTeeDown = '\xC2';
+constexpr char kTeeUp = '\xC1';
+
+constexpr char kClearScreen = '\x0C';
+constexpr char kPause = '\x01';
+
+// One line of a bulletin.  The widest line (a header with a 42-character BBS
+// name) takes about a hundred bytes, well inside the buffer.
+using Line = Str;
+
+void AddColour(Line& line, std::uint8_t attr) {
+  // Colour code with the 0x10 escape, so the blink bit 7 of attr is taken.
+  line.Append('\x16');
+  line.Append('\x01');
+  line.Append('\x10');
+  line.Append(static_cast<char>(attr));
 }
+
+void AddRepeat(Line& line, char ch, int count) {
+  line.Append('\x19');
+  line.Append(ch);
+  line.Append(static_cast<char>(static_cast<std::uint8_t>(count)));
+}
+
+void AddGoTo(Line& line, int row, int col) {
+  line.Append('\x16');
+  line.Append('\x08');
+  line.Append(static_cast<char>(row));
+  line.Append(static_cast<char>(col));
+}
+
+int Length(std::string_view s) {
+  return static_cast<int>(s.size());
+}
+
+// Hands one line, CR LF included, to the file in one write.
+void WriteLine(Run& run, BulletinFile& file, Line& line) {
+  line.Append("\r\n");
+  int err = run.sys->Write(file.handle, line.data, line.size());
+  if (err != kErrNone) RuntimeErrorStop(run, err, file.name.view());
+}
+
+void WriteEmptyLine(Run& run, BulletinFile& file) {
+  Line line;
+  WriteLine(run, file, line);
+}
+
+void WriteHeaderLine(Run& run, BulletinFile& file) {
+  // A longer name than the header has room for shows its first 42
+  // characters, so that the header keeps its 80 columns (count byte 0).
+  const Text<kBbsNameWidth> bbsName(run.settings.values[kBbsName].view());
+  Line line;
+  line.Append(kClearScreen);
+  AddColour(line, kHeaderAttr);
+  line.Append(' ');
+  line.Append(kProgramTitle);
+  line.Append(" BETA");
+  line.Append(kMakersNotice);
+  AddRepeat(line, ' ', kBbsNameWidth - Length(bbsName.view()));
+  line.Append(bbsName.view());
+  line.Append(' ');
+  AddGoTo(line, 1, 3);
+  AddColour(line, kTitleAttr);
+  WriteLine(run, file, line);
+}
+
+void AddHeading(Line& line, std::string_view heading, int width) {
+  AddColour(line, kHeadingAttr);
+  line.Append(heading);
+  AddColour(line, kFrameAttr);
+  AddRepeat(line, kHorizontal, width - Length(heading));
+}
+
+// The top frame with the six headings (already cut to their widths).
+void WriteHeadingLine(Run& run, BulletinFile& file) {
+  const Str* v = run.settings.values;
+  Line line;
+  line.Append(' ');
+  AddColour(line, kFrameAttr);
+  line.Append(kTopLeft);
+  AddHeading(line, v[kStartHeading].view(), kStartWidth);
+  const struct {
+    int setting;
+    int width;
+  } others[] = {{kSystemHeading, kSystemWidth},
+                {kNumberHeading, kAddressWidth},
+                {kBpsHeading, kSpeedWidth},
+                {kSentHeading, kSentWidth},
+                {kRecvHeading, kReceivedWidth}};
+  for (const auto& column : others) {
+    AddColour(line, kFrameAttr);
+    line.Append(kTeeDown);
+    AddHeading(line, v[column.setting].view(), column.width);
+  }
+  AddColour(line, kFrameAttr);
+  line.Append(kTopRight);
+  WriteLine(run, file, line);
+}
+
+void WriteBottomFrame(Run& run, BulletinFile& file) {
+  static constexpr int kWidths[] = {kStartWidth, kSystemWidth, kAddressWidth,
+                                    kSpeedWidth, kSentWidth,   kReceivedWidth};
+  Line line;
+  line.Append(' ');
+  line.Append(kBottomLeft);
+  bool first = true;
+  for (int width : kWidths) {
+    if (!first) line.Append(kTeeUp);
+    first = false;
+    AddRepeat(line, kHorizontal, width);
+  }
+  line.Append(kBottomRight);
+  WriteLine(run, file, line);
+}
+
+void WriteFooterLine(Run& run, BulletinFile& file, std::string_view title, int page,
+                     int pageCount) {
+  Text<32> pageText("(Seite ");
+  pageText.Append(DecimalText(page).view());
+  pageText.Append('/');
+  pageText.Append(DecimalText(pageCount).view());
+  pageText.Append(')');
+  Line line;
+  AddColour(line, kTitleAttr);
+  line.Append(' ');
+  line.Append(title);
+  AddRepeat(line, ' ', 63 - Length(title));
+  line.Append(pageText.view());
+  AddRepeat(line, ' ', 15 - Length(pageText.view()));
+  AddColour(line, kPlainAttr);
+  WriteLine(run, file, line);
+}
+
+void WriteEndOfPage(Run& run, BulletinFile& file) {
+  Line line;
+  line.Append(kPause);
+  line.Append(kClearScreen);
+  WriteLine(run, file, line);
+}
+
+void AddSeparator(Line& line) {
+  AddColour(line, kFrameAttr);
+  line.Append(kVertical);
+  AddColour(line, kValueAttr);
+}
+
+void AddLeft(Line& line, std::string_view value, int width) {
+  line.Append(value);
+  AddRepeat(line, ' ', width - Length(value));
+}
+
+void AddRight(Line& line, std::string_view value, int width) {
+  AddRepeat(line, ' ', width - Length(value));
+  line.Append(value);
+}
+
+int PageCount(const SessionTable& table) {
+  int count = TableCount(table);
+  if (count <= kRowsPerPage) return 1;
+  return (count + kRowsPerPage - 1) / kRowsPerPage;
+}
+
+void CreateBulletin(Run& run, BulletinFile& file, std::string_view directory,
+                    std::string_view fileName) {
+  file.name = directory;
+  file.name.Append(fileName);
+  int err = run.sys->Create(file.name.view(), &file.handle);
+  if (err != kErrNone) RuntimeErrorStop(run, err, file.name.view());
+}
+
+void CloseBulletin(Run& run, BulletinFile& file) {
+  int err = run.sys->Close(file.handle);
+  if (err != kErrNone) RuntimeErrorStop(run, err, file.name.view());
+  file.handle = kNoFile;
+}
+
+void WriteAllPages(Run& run, BulletinFile& file, const SessionTable& table,
+                   std::string_view title) {
+  const int pageCount = PageCount(table);
+  int readPosition = 1;
+  for (int page = 1; page <= pageCount; ++page)
+    WriteBulletinPage(run, file, table, title, page, pageCount, &readPosition);
+}
+
+}  // namespace
+
+void WriteBulletins(Run& run) {
+  Str* v = run.settings.values;
+  const Str directory = WithBackslash(v[kOutPath].view());
+  BulletinFile inbound;
+  BulletinFile outbound;
+  CreateBulletin(run, inbound, directory.view(), v[kInfName].view());
+  CreateBulletin(run, outbound, directory.view(), v[kOutfName].view());
+
+  Console& con = *run.con;
+  ConGotoXY(con, 3, run.progressRow);
+  ConWrite(con, "Sortiere DatenArrays...    ");
+  ConLineEnd(con);
+
+  const int inboundCount = TableCount(run.inbound);
+  const int outboundCount = TableCount(run.outbound);
+  if (inboundCount > 0) SortSessions(run.inbound, 1, static_cast<std::int16_t>(inboundCount));
+  if (outboundCount > 0) SortSessions(run.outbound, 1, static_cast<std::int16_t>(outboundCount));
+
+  // Titles and headings cut to the room the layout has for them.
+  v[kInInfo] = Text<kTitleWidth>(v[kInInfo].view()).view();
+  v[kOutInfo] = Text<kTitleWidth>(v[kOutInfo].view()).view();
+  v[kStartHeading] = Text<kStartWidth>(v[kStartHeading].view()).view();
+  v[kSystemHeading] = Text<kSystemWidth>(v[kSystemHeading].view()).view();
+  v[kNumberHeading] = Text<kAddressWidth>(v[kNumberHeading].view()).view();
+  v[kBpsHeading] = Text<kSpeedWidth>(v[kBpsHeading].view()).view();
+  v[kSentHeading] = Text<kSentWidth>(v[kSentHeading].view()).view();
+  v[kRecvHeading] = Text<kReceivedWidth>(v[kRecvHeading].view()).view();
+
+  WriteAllPages(run, inbound, run.inbound, v[kInInfo].view());
+  WriteAllPages(run, outbound, run.outbound, v[kOutInfo].view());
+
+  CloseBulletin(run, inbound);
+  CloseBulletin(run, outbound);
+}
+
 void WriteBulletinPage(Run& run, BulletinFile& file, const SessionTable& table,
                        std::string_view title, int page, int pageCount, int* readPosition) {
-  (void)run, (void)file, (void)table, (void)title, (void)page, (void)pageCount, (void)readPosition;
+  WriteHeaderLine(run, file);
+  WriteEmptyLine(run, file);
+  WriteHeadingLine(run, file);
+
+  const int count = TableCount(table);
+  int rows = 0;
+  while (rows < kRowsPerPage && *readPosition <= count) {
+    const SessionRecord& r = RecordAt(table, *readPosition);
+    ++*readPosition;
+    const Text<kStartWidth> startTime = Trimmed(r.startTime.view());
+    const Text<kSystemWidth> systemName = Trimmed(r.systemName.view());
+    const Text<kAddressWidth> address = Trimmed(r.address.view());
+    const Text<kSpeedWidth> speed = Trimmed(r.speed.view());
+    const Text<kSentWidth> sent = Trimmed(r.sent.view());
+    const Text<kReceivedWidth> received = Trimmed(r.received.view());
+    WriteBulletinRow(run, file, startTime.view(), systemName.view(), address.view(), speed.view(),
+                     sent.view(), received.view());
+    ++rows;
+  }
+
+  WriteBottomFrame(run, file);
+  for (int k = rows; k < kEmptyLinesBase; ++k) WriteEmptyLine(run, file);
+  WriteFooterLine(run, file, title, page, pageCount);
+  WriteEndOfPage(run, file);
+  static_assert(kPageLines == 3 + 1 + kEmptyLinesBase + 2, "every page has 23 lines");
 }
+
 void WriteBulletinRow(Run& run, BulletinFile& file, std::string_view startTime,
                       std::string_view systemName, std::string_view address, std::string_view speed,
                       std::string_view sent, std::string_view received) {
-  (void)run, (void)file, (void)startTime, (void)systemName, (void)address, (void)speed, (void)sent,
-      (void)received;
+  // Only the node part of an address is shown; a domain after "@" is not.
+  const std::size_t at = address.find('@');
+  if (at != std::string_view::npos) address = address.substr(0, at);
+  // The texts are at most their widths already; cutting again keeps every
+  // count byte from going negative whatever a caller hands in.
+  const Text<kStartWidth> start(startTime);
+  const Text<kSystemWidth> system(systemName);
+  const Text<kAddressWidth> node(address);
+  const Text<kSpeedWidth> bps(speed);
+  const Text<kSentWidth> out(sent);
+  const Text<kReceivedWidth> in(received);
+
+  Line line;
+  line.Append(' ');
+  line.Append(kVertical);
+  AddColour(line, kValueAttr);
+  line.Append(start.view());
+  AddSeparator(line);
+  AddLeft(line, system.view(), kSystemWidth);
+  AddSeparator(line);
+  AddLeft(line, node.view(), kAddressWidth);
+  AddSeparator(line);
+  AddLeft(line, bps.view(), kSpeedWidth);
+  AddSeparator(line);
+  AddRight(line, out.view(), kSentWidth);
+  AddSeparator(line);
+  AddRight(line, in.view(), kReceivedWidth);
+  AddColour(line, kFrameAttr);
+  line.Append(kVertical);
+  WriteLine(run, file, line);
 }
 
 }  // namespace mivok

@@ -206,7 +206,9 @@ int HostPlatform::Create(std::string_view path, FileHandle* h) {
   char p[4096];
   HostPath(path, p, sizeof p);
   int fd = ::open(p, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return DosError(errno, true);
+  // A missing name is created, so "not found" here means the directory: DOS
+  // answers a create in a missing directory with "path not found".
+  if (fd < 0) return errno == ENOENT ? kErrPathNotFound : DosError(errno, true);
   *h = fd;
   return 0;
 }

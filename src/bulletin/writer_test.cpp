@@ -1,0 +1,387 @@
+// The bulletin files byte for byte, the screen line and the error stops.
+//
+// The expected bytes are put together here from the layout of a page (colour
+// codes, repeat codes, frame characters, 23 lines a page), independently of
+// the writer, and compared with the files it leaves in a temporary directory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bulletin/bulletin.h"
+#include "driver/run.h"
+#include "platform/test_platform.h"
+
+namespace mivok {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ----- Builders of the expected bytes -----
+
+const std::string kCrLf = "\r\n";
+
+std::string Colour(unsigned attr) {
+  return std::string{'\x16', '\x01', '\x10', static_cast<char>(attr)};
+}
+
+std::string Repeat(char ch, int count) {
+  EXPECT_GE(count, 0);
+  EXPECT_LE(count, 255);
+  return std::string{'\x19', ch, static_cast<char>(count)};
+}
+
+int Len(const std::string& s) {
+  return static_cast<int>(s.size());
+}
+
+std::string Header(const std::string& bbs) {
+  return "\x0C" + Colour(0x97) + " mivok 1.12 BETA" + std::string(kMakersNotice) +
+         Repeat(' ', 42 - Len(bbs)) + bbs + " " + "\x16\x08\x01\x03" + Colour(0x8F) + kCrLf;
+}
+
+struct Headings {
+  std::string start, system, number, bps, sent, recv;
+};
+
+std::string HeadingLine(const Headings& h) {
+  std::string s = " " + Colour(0x89) + "\xDA" + Colour(0x8A) + h.start + Colour(0x89) +
+                  Repeat('\xC4', 5 - Len(h.start));
+  const std::pair<const std::string*, int> others[] = {
+      {&h.system, 29}, {&h.number, 17}, {&h.bps, 4}, {&h.sent, 8}, {&h.recv, 8}};
+  for (const auto& [text, width] : others) {
+    s += Colour(0x89) + "\xC2" + Colour(0x8A) + *text + Colour(0x89) +
+         Repeat('\xC4', width - Len(*text));
+  }
+  return s + Colour(0x89) + "\xBF" + kCrLf;
+}
+
+// The six values as they are to be shown (already trimmed and cut).
+struct Shown {
+  std::string start, system, address, speed, sent, recv;
+};
+
+std::string Row(const Shown& v) {
+  const std::string bar = Colour(0x89) + "\xB3" + Colour(0x83);
+  return " \xB3" + Colour(0x83) + v.start +                    //
+         bar + v.system + Repeat(' ', 29 - Len(v.system)) +    //
+         bar + v.address + Repeat(' ', 17 - Len(v.address)) +  //
+         bar + v.speed + Repeat(' ', 4 - Len(v.speed)) +       //
+         bar + Repeat(' ', 8 - Len(v.sent)) + v.sent +         //
+         bar + Repeat(' ', 8 - Len(v.recv)) + v.recv +         //
+         Colour(0x89) + "\xB3" + kCrLf;
+}
+
+std::string Frame() {
+  const unsigned char bytes[] = {0x20, 0xC0, 0x19, 0xC4, 0x05, 0xC1, 0x19, 0xC4, 0x1D,
+                                 0xC1, 0x19, 0xC4, 0x11, 0xC1, 0x19, 0xC4, 0x04, 0xC1,
+                                 0x19, 0xC4, 0x08, 0xC1, 0x19, 0xC4, 0x08, 0xD9};
+  return std::string(std::begin(bytes), std::end(bytes)) + kCrLf;
+}
+
+std::string Footer(const std::string& title, int m, int n) {
+  const std::string page = "(Seite " + std::to_string(m) + "/" + std::to_string(n) + ")";
+  return Colour(0x8F) + " " + title + Repeat(' ', 63 - Len(title)) + page +
+         Repeat(' ', 15 - Len(page)) + Colour(0x87) + kCrLf;
+}
+
+// What the header, the headings and the footer show.
+struct Layout {
+  std::string bbs;
+  Headings headings;
+  std::string title;
+};
+
+std::string Page(const Layout& layout, const std::vector<std::string>& rows, int m, int n) {
+  std::string s = Header(layout.bbs) + kCrLf + HeadingLine(layout.headings);
+  for (const auto& r : rows) s += r;
+  s += Frame();
+  for (std::size_t k = rows.size(); k < 17; ++k) s += kCrLf;
+  return s + Footer(layout.title, m, n) + "\x01\x0C" + kCrLf;
+}
+
+// A whole bulletin: 16 rows a page, at least one page.
+std::string Bulletin(const Layout& layout, const std::vector<Shown>& shown) {
+  const int n = shown.size() <= 16 ? 1 : static_cast<int>((shown.size() + 15) / 16);
+  std::string s;
+  for (int m = 1; m <= n; ++m) {
+    std::vector<std::string> rows;
+    for (std::size_t k = (m - 1) * 16; k < shown.size() && k < std::size_t(m) * 16; ++k)
+      rows.push_back(Row(shown[k]));
+    s += Page(layout, rows, m, n);
+  }
+  return s;
+}
+
+std::string TimeOf(int minutes) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", minutes / 60 % 24, minutes % 60);
+  return buf;
+}
+
+// ----- The fixture: a run on the in-memory screen, bulletins in a temp dir -----
+
+class BulletinWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/mivok-bulletin-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    InitRun(run, sys, kMivok);
+    ReserveSessionTables(run);
+    ClearSessionTables(run);
+    ResetSessionTables(run);
+    sys.StartScreen(8);
+    run.progressRow = 7;
+    SetLayout(inLayout, outLayout);
+    Set(kOutPath, dir_);
+    Set(kInfName, "IN.BBS");
+    Set(kOutfName, "OUT.BBS");
+  }
+  void TearDown() override {
+    ReleaseSessionTables(run);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void Set(int index, const std::string& value) { run.settings.values[index] = value; }
+  void SetLayout(const Layout& in, const Layout& out) {
+    Set(kBbsName, in.bbs);
+    Set(kInInfo, in.title);
+    Set(kOutInfo, out.title);
+    Set(kStartHeading, in.headings.start);
+    Set(kSystemHeading, in.headings.system);
+    Set(kNumberHeading, in.headings.number);
+    Set(kBpsHeading, in.headings.bps);
+    Set(kSentHeading, in.headings.sent);
+    Set(kRecvHeading, in.headings.recv);
+  }
+
+  std::string ReadFile(const std::string& name) {
+    std::ifstream f(dir_ + "/" + name, std::ios::binary);
+    EXPECT_TRUE(f.good()) << name;
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  std::string Inbound() { return ReadFile("IN.BBS"); }
+  std::string Outbound() { return ReadFile("OUT.BBS"); }
+
+  // Runs the writer expecting a fatal end; returns its exit code (-1: none).
+  int EndCode() {
+    try {
+      WriteBulletins(run);
+    } catch (const RunEnded& e) {
+      return e.code;
+    }
+    return -1;
+  }
+  bool ScreenShows(const std::string& text) {
+    for (int r = 1; r <= 25; ++r)
+      if (sys.Row(r).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  TestPlatform sys;
+  std::unique_ptr<mivok::Run> runHolder = std::make_unique<mivok::Run>();
+  mivok::Run& run = *runHolder;
+  std::string dir_;
+  Layout inLayout{"Testbox Nord",
+                  {"Zeit", "System", "Adresse", "Bps", "Sent", "Empf."},
+                  "Eingehende Mail-Sitzungen"};
+  Layout outLayout{inLayout.bbs, inLayout.headings, "Ausgehende Mail-Sitzungen"};
+};
+
+TEST_F(BulletinWriterTest, EmptyTablesGiveOnePageEachAndTheSortingLine) {
+  WriteBulletins(run);
+  EXPECT_EQ(Inbound(), Page(inLayout, {}, 1, 1));
+  EXPECT_EQ(Outbound(), Page(outLayout, {}, 1, 1));
+  // Column 3 of the progress row, then a line end.
+  EXPECT_EQ(sys.Row(7), "  Sortiere DatenArrays...");
+  EXPECT_EQ(ConWhereY(*run.con), 8);
+  EXPECT_EQ(ConWhereX(*run.con), 1);
+}
+
+TEST_F(BulletinWriterTest, SixteenRowsFillOnePageSeventeenMakeTwo) {
+  std::vector<Shown> in, out;
+  for (int k = 0; k < 17; ++k) {
+    Shown v{TimeOf(60 + k),
+            "Box " + std::to_string(k),
+            "2:240/" + std::to_string(k),
+            "14k4",
+            "1k",
+            "2k"};
+    if (k < 16) {
+      AppendSession(run.inbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
+      in.push_back(v);
+    }
+    AppendSession(run.outbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
+    out.push_back(v);
+  }
+  WriteBulletins(run);
+  EXPECT_EQ(Inbound(), Bulletin(inLayout, in));
+  const std::string expectedOut = Bulletin(outLayout, out);
+  EXPECT_EQ(Outbound(), expectedOut);
+  EXPECT_NE(expectedOut.find("(Seite 1/2)"), std::string::npos);
+  EXPECT_NE(expectedOut.find("(Seite 2/2)"), std::string::npos);
+}
+
+TEST_F(BulletinWriterTest, TwoHundredOneRecordsAreSortedTogetherOnThirteenPages) {
+  std::vector<Shown> in;
+  for (int k = 0; k < 201; ++k) {
+    // Appended in descending order of start time, all times distinct.
+    Shown v{TimeOf(1300 - 5 * k),       "System " + std::to_string(k),
+            "1:1/" + std::to_string(k), "33k6",
+            std::to_string(k) + "k",    ""};
+    AppendSession(run.inbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
+    in.push_back(v);
+  }
+  std::reverse(in.begin(), in.end());
+  WriteBulletins(run);
+  const std::string expected = Bulletin(inLayout, in);
+  EXPECT_EQ(Inbound(), expected);
+  EXPECT_NE(expected.find("(Seite 13/13)"), std::string::npos);
+  EXPECT_EQ(expected.find("(Seite 14/"), std::string::npos);
+  EXPECT_EQ(Outbound(), Page(outLayout, {}, 1, 1));
+}
+
+TEST_F(BulletinWriterTest, RowsShowTrimmedAndCutValuesWithTheirFills) {
+  struct Case {
+    const char* name;
+    Shown stored;
+    Shown shown;
+  } cases[] = {
+      {"every value fills its column",
+       {"12:34", std::string(29, 'S'), "21:999/9999.9999", "14k4", "12345678", "87654321"},
+       {"12:34", std::string(29, 'S'), "21:999/9999.9999", "14k4", "12345678", "87654321"}},
+      {"address cut before @, fill after the cut",
+       {"10:00", "Box", "1:2/3@net", "2k4", "1k", "2k"},
+       {"10:00", "Box", "1:2/3", "2k4", "1k", "2k"}},
+      {"address beginning with @ becomes empty",
+       {"10:00", "Box", "@fidonet", "2k4", "1k", "2k"},
+       {"10:00", "Box", "", "2k4", "1k", "2k"}},
+      {"trimmed before the cut, not after it",
+       {"10:00", "Box", "  1:2/3 @net", "2k4", "1k", "2k"},
+       {"10:00", "Box", "1:2/3 ", "2k4", "1k", "2k"}},
+      {"blanks around the values are dropped",
+       {" 9:05", "  Mailbox Sued  ", " 2:2/2 ", " 9k6", "    12k4", " 1k     "},
+       {"9:05", "Mailbox Sued", "2:2/2", "9k6", "12k4", "1k"}},
+      {"short start time gets no fill",
+       {"9:5", "Box", "1:1/1", "300", "0", "0"},
+       {"9:5", "Box", "1:1/1", "300", "0", "0"}},
+      {"all fields empty", {}, {}},
+  };
+  for (const auto& c : cases) {
+    ClearSessionTables(run);
+    ResetSessionTables(run);
+    const Shown& s = c.stored;
+    AppendSession(run.inbound, s.start, s.system, s.address, s.speed, s.sent, s.recv);
+    WriteBulletins(run);
+    EXPECT_EQ(Inbound(), Page(inLayout, {Row(c.shown)}, 1, 1)) << c.name;
+  }
+}
+
+TEST_F(BulletinWriterTest, HeaderHeadingsAndTitlesAreCutToTheirRoom) {
+  const std::string name42(42, 'B');
+  const std::string title50 = std::string(40, 'T') + std::string(10, 'x');
+  struct Case {
+    const char* name;
+    Layout in, out;            // as set in the settings
+    Layout shownIn, shownOut;  // as the bulletins show them
+  } cases[] = {
+      {"headings that fill their columns get count 0",
+       {"Box",
+        {"Start", std::string(29, 'N'), std::string(17, 'A'), "Baud", "Gesendet", "Erhalten"},
+        "Ein"},
+       {"Box", {}, "Aus"},
+       {"Box",
+        {"Start", std::string(29, 'N'), std::string(17, 'A'), "Baud", "Gesendet", "Erhalten"},
+        "Ein"},
+       {"Box",
+        {"Start", std::string(29, 'N'), std::string(17, 'A'), "Baud", "Gesendet", "Erhalten"},
+        "Aus"}},
+      {"longer headings keep their first characters",
+       {"Box",
+        {"Beginn", std::string(30, 'N') + "z", std::string(18, 'A') + "z", "Bps/s", "Gesendete",
+         "Erhaltene"},
+        "Ein"},
+       {"Box", {}, "Aus"},
+       {"Box",
+        {"Begin", std::string(29, 'N'), std::string(17, 'A'), "Bps/", "Gesendet", "Erhalten"},
+        "Ein"},
+       {"Box",
+        {"Begin", std::string(29, 'N'), std::string(17, 'A'), "Bps/", "Gesendet", "Erhalten"},
+        "Aus"}},
+      {"empty headings leave a plain frame",
+       {"Box", {}, "Ein"},
+       {"Box", {}, "Aus"},
+       {"Box", {}, "Ein"},
+       {"Box", {}, "Aus"}},
+      {"titles of 50 characters show their first 40",
+       {"Box", {}, title50},
+       {"Box", {}, "Aus" + title50},
+       {"Box", {}, title50.substr(0, 40)},
+       {"Box", {}, ("Aus" + title50).substr(0, 40)}},
+      {"empty title and BBS name", {"", {}, ""}, {"", {}, ""}, {"", {}, ""}, {"", {}, ""}},
+      {"BBS name of 42 characters gets count 0",
+       {name42, {}, "Ein"},
+       {name42, {}, "Aus"},
+       {name42, {}, "Ein"},
+       {name42, {}, "Aus"}},
+      {"longer BBS name shows its first 42 characters",
+       {name42 + "12345678", {}, "Ein"},
+       {name42 + "12345678", {}, "Aus"},
+       {name42, {}, "Ein"},
+       {name42, {}, "Aus"}},
+  };
+  for (const auto& c : cases) {
+    SetLayout(c.in, c.out);
+    WriteBulletins(run);
+    EXPECT_EQ(Inbound(), Page(c.shownIn, {}, 1, 1)) << c.name;
+    EXPECT_EQ(Outbound(), Page(c.shownOut, {}, 1, 1)) << c.name;
+  }
+}
+
+TEST_F(BulletinWriterTest, MissingDirectoryStopsBeforeTheSortingLine) {
+  Set(kOutPath, dir_ + "/missing");
+  AppendSession(run.inbound, "12:00", "late", "", "", "", "");
+  AppendSession(run.inbound, "01:00", "early", "", "", "", "");
+  EXPECT_EQ(EndCode(), 3);
+  EXPECT_FALSE(ScreenShows("Sortiere"));
+  EXPECT_EQ(RecordAt(run.inbound, 1).systemName.view(), "late") << "nothing may be sorted";
+}
+
+TEST_F(BulletinWriterTest, NameThatIsOnlyTheDirectoryCannotBeCreated) {
+  Set(kInfName, "");
+  EXPECT_EQ(EndCode(), 5);
+  EXPECT_FALSE(ScreenShows("Sortiere"));
+}
+
+TEST_F(BulletinWriterTest, OutboundCreationFailureLeavesTheInboundEmpty) {
+  Set(kOutfName, "missing\\OUT.BBS");
+  EXPECT_EQ(EndCode(), 3);
+  EXPECT_FALSE(ScreenShows("Sortiere"));
+  EXPECT_EQ(Inbound(), "");
+}
+
+TEST_F(BulletinWriterTest, FullDiskStopsWithItsErrorNumber) {
+  if (!fs::exists("/dev/full") || !fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/full";
+  Set(kOutPath, "/dev");
+  Set(kInfName, "full");
+  Set(kOutfName, "null");
+  EXPECT_EQ(EndCode(), 101);
+  EXPECT_TRUE(ScreenShows("Sortiere DatenArrays..."));
+}
+
+}  // namespace
+}  // namespace mivok
