@@ -5,7 +5,9 @@
 // compare without regard to letter case (a-z and the three umlauts); an
 // entry's key need only occur somewhere in the line's key, and every entry is
 // tested against every line, so the last matching line of the file wins.
-// The reader knows nothing of the program's own settings.
+// The reader knows nothing of the program's own settings.  Lines come from
+// the text-file reader: CR, CR LF and (so that files saved by Unix editors
+// read the same) a lone LF end a line, 0x1A ends the file.
 #include "driver/messages.h"
 #include "driver/run.h"
 #include "settings/settings.h"
