@@ -127,14 +127,15 @@ void ShowError(Run& run, std::int16_t code, std::string_view detail) {
   if (code == 0) return;
   Console& con = *run.con;
   ConSetForeground(con, 7);
+  // Over the caller's last row; on the top row the move is ignored.
   ConGotoXY(con, 1, ConWhereY(con) - 1);
-  Str line("  Fehler ");
-  line.Append(DecimalText(code).view());
-  line.Append(" :  ");
-  line.Append(text);
-  line.Append(" ");
-  line.Append(detail);
-  ConWrite(con, line.view());
+  // Written piece by piece: a detail of 255 characters must not be cut.
+  ConWrite(con, "  Fehler ");
+  ConWrite(con, DecimalText(code).view());
+  ConWrite(con, " :  ");
+  ConWrite(con, text);
+  ConWrite(con, " ");
+  ConWrite(con, detail);
   ConLineEnd(con);
   ConLineEnd(con);
   EndRun(*run.sys, ExitCodeFor(code));

@@ -1,0 +1,212 @@
+// The numbered error messages and the run-time error stop on the in-memory
+// screen.
+#include "driver/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "driver/run.h"
+#include "platform/test_platform.h"
+
+namespace mivok {
+namespace {
+
+// The few UTF-8 letters of the German texts in code page 437.
+std::string Cp437(const std::string& utf8) {
+  static const struct {
+    const char* utf8;
+    char cp;
+  } kMap[] = {{"ä", '\x84'}, {"ö", '\x94'}, {"ü", '\x81'}, {"Ü", '\x9A'}, {"ß", '\xE1'}};
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    bool mapped = false;
+    for (const auto& m : kMap) {
+      std::string_view u(m.utf8);
+      if (utf8.compare(i, u.size(), u) == 0) {
+        out += m.cp;
+        i += u.size();
+        mapped = true;
+        break;
+      }
+    }
+    if (!mapped) out += utf8[i++];
+  }
+  return out;
+}
+
+TEST(ErrorMessageTextTest, EveryNumberedMessage) {
+  const struct {
+    int code;
+    const char* text;
+  } table[] = {
+      {1, "Ungültiger DOS-Funktionscode"},
+      {2, "Datei nicht gefunden"},
+      {3, "Pfad nicht gefunden"},
+      {4, "Zu viele Dateien geöffnet"},
+      {5, "Zugriff auf Datei verweigert"},
+      {6, "Ungültiges Datei-Handle"},
+      {12, "Ungültiger Zugriffscode"},
+      {15, "Ungültiges Laufwerk"},
+      {16, "Aktuelles Verzeichnis kann nicht gelöscht werden"},
+      {17, "Umbenennen über Laufwerke hinweg nicht erlaubt"},
+      {18, "Keine weiteren Dateien"},
+      {100, "Lesefehler von Diskette/Platte"},
+      {101, "Schreibfehler auf Diskette/Platte"},
+      {102, "Dateivariable ist keiner Datei zugeordnet"},
+      {103, "Datei nicht geöffnet"},
+      {104, "Datei nicht für Eingabe geöffnet"},
+      {105, "Datei nicht für Ausgabe geöffnet"},
+      {106, "Ungültiges numerisches Format"},
+      {150, "Diskette ist schreibgeschützt"},
+      {151, "Peripheriegerät nicht bekannt/nicht angeschlossen"},
+      {152, "Laufwerk nicht bereit"},
+      {154, "CRC-Fehler in Daten"},
+      {156, "Seek-Fehler auf Diskette/Platte"},
+      {157, "Unbekanntes Sektorformat"},
+      {158, "Sektor nicht gefunden"},
+      {159, "Drucker hat kein Papier"},
+      {160, "Fehler beim Schreiben auf Peripheriegerät"},
+      {161, "Fehler beim Lesen von einem Peripheriegerät"},
+      {162, "Hardware-Fehler"},
+      {200, "Division durch Null"},
+      {201, "Bereichsüberschreitung"},
+      {202, "Stack-Überlauf"},
+      {203, "Heap-Überlauf"},
+      {204, "Ungültige Zeiger-Operation"},
+      {205, "Überlauf bei Gleitkomma-Operation"},
+      {206, "Unterlauf bei Gleitkomma-Operation"},
+      {207, "Fehler bei Gleitkomma-Operation"},
+      {208, "Overlay-Manager nicht installiert"},
+      {209, "Lesefehler bei Overlay-Datei"},
+      {210, "Objekt nicht initialisiert"},
+      {211, "Aufruf einer abstrakten Methode"},
+      {212, "Fehler bei Stream-Registrierung"},
+      {213, "Collection-Index außerhalb des gültigen Bereichs"},
+      {214, "Collection-Überlauf"},
+      {215, "Arithmetik-Überlauf"},
+      {216, "Schutzfehler"},
+      {-206, "Fehler beim erstellen der Datei"},
+      // Numbers without a text of their own.
+      {7, "Unbekannter Fehler"},
+      {153, "Unbekannter Fehler"},
+      {300, "Unbekannter Fehler"},
+      {-1, "Unbekannter Fehler"},
+      {0, "Unbekannter Fehler"},
+  };
+  for (const auto& row : table)
+    EXPECT_EQ(std::string(ErrorMessageText(row.code)), Cp437(row.text)) << row.code;
+}
+
+TEST(ExitCodeForTest, LowEightBits) {
+  EXPECT_EQ(ExitCodeFor(2), 2);
+  EXPECT_EQ(ExitCodeFor(255), 255);
+  EXPECT_EQ(ExitCodeFor(333), 77);
+  EXPECT_EQ(ExitCodeFor(-206), 50);
+}
+
+class ShowErrorTest : public ::testing::Test {
+ protected:
+  ShowErrorTest() { InitRun(*run, sys, kMivok); }
+
+  // Puts the caller's last line on row 9 (cursor then at column 1 of row 10),
+  // switches to yellow, and shows the error; returns the exit code, -1 when
+  // ShowError came back.
+  int Show(std::int16_t code, std::string_view detail) {
+    sys.StartScreen(9);
+    ConWrite(sys.console(), std::string(60, 'x'));
+    ConLineEnd(sys.console());
+    ConSetForeground(sys.console(), 14);
+    try {
+      ShowError(*run, code, detail);
+    } catch (const RunEnded& e) {
+      return e.code;
+    }
+    return -1;
+  }
+
+  TestPlatform sys;
+  std::unique_ptr<mivok::Run> run = std::make_unique<mivok::Run>();
+};
+
+TEST_F(ShowErrorTest, MessageOverTheCallersRowThenAnEmptyLine) {
+  struct Case {
+    std::int16_t code;
+    std::string detail;
+    int exitCode;
+    std::string line;  // without what is left of the caller's row
+  } cases[] = {
+      {2, "(MIVOK.CFG)", 2, "  Fehler 2 :  Datei nicht gefunden (MIVOK.CFG)"},
+      {7, "(X)", 7, "  Fehler 7 :  Unbekannter Fehler (X)"},
+      // An empty detail leaves the blank after the text.
+      {2, "", 2, "  Fehler 2 :  Datei nicht gefunden "},
+      {213, "", 213, Cp437("  Fehler 213 :  Collection-Index außerhalb des gültigen Bereichs ")},
+      {-206, "OUT.BBS", 50, "  Fehler -206 :  Fehler beim erstellen der Datei OUT.BBS"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Show(c.code, c.detail), c.exitCode) << c.code;
+    std::string rest = c.line.size() < 60 ? std::string(60 - c.line.size(), 'x') : "";
+    std::string expected = c.line + rest;
+    while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+    EXPECT_EQ(sys.Row(9), expected) << c.code;
+    EXPECT_EQ(sys.Row(10), "");
+    EXPECT_EQ(ConWhereX(sys.console()), 1);
+    EXPECT_EQ(ConWhereY(sys.console()), 11);
+    EXPECT_EQ(sys.console().attr & 0x0F, 7);
+    EXPECT_EQ(sys.AttrAt(9, 3) & 0x0F, 7);
+  }
+}
+
+TEST_F(ShowErrorTest, ByteOfSharpSIs225) {
+  Show(213, "");
+  EXPECT_EQ(static_cast<unsigned char>(
+                sys.Row(9)[std::string("  Fehler 213 :  Collection-Index au").size()]),
+            225);
+}
+
+TEST_F(ShowErrorTest, CodeZeroShowsNothingAndReturns) {
+  EXPECT_EQ(Show(0, "(MIVOK.CFG)"), -1);
+  EXPECT_EQ(sys.Row(9), std::string(60, 'x'));
+  EXPECT_EQ(ConWhereX(sys.console()), 1);
+  EXPECT_EQ(ConWhereY(sys.console()), 10);
+  EXPECT_EQ(sys.console().attr & 0x0F, 14);
+}
+
+TEST_F(ShowErrorTest, LongDetailIsWrittenWhole) {
+  std::string detail = std::string(254, 'd') + "Z";
+  EXPECT_EQ(Show(2, detail), 2);
+  std::string screen = sys.Row(9) + sys.Row(10) + sys.Row(11) + sys.Row(12);
+  EXPECT_NE(screen.find(detail), std::string::npos);
+}
+
+TEST_F(ShowErrorTest, OnTheTopRowTheMessageStartsAtTheCursor) {
+  sys.StartScreen(1, 5);
+  EXPECT_THROW(ShowError(*run, 2, "(MIVOK.CFG)"), RunEnded);
+  EXPECT_EQ(sys.Row(1), "      Fehler 2 :  Datei nicht gefunden (MIVOK.CFG)");
+}
+
+TEST(RuntimeErrorStopTest, NamesTheNumberAndEndsWithIt) {
+  for (const Variant* v : {&kMivok, &kMivok2}) {
+    TestPlatform sys;
+    auto run = std::make_unique<mivok::Run>();
+    InitRun(*run, sys, *v);
+    sys.StartScreen(3, 1);
+    ConWrite(sys.console(), "  Verarbeite");  // mid-row: the message starts on a row of its own
+    int code = -1;
+    try {
+      RuntimeErrorStop(*run, 101, "OUT.BBS");
+    } catch (const RunEnded& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, 101) << v->programName;
+    std::string shown = v->errorStopToStderr ? sys.errorOutput : sys.Row(4);
+    EXPECT_NE(shown.find("101"), std::string::npos) << v->programName << ": " << shown;
+    EXPECT_NE(shown.find("Schreibfehler auf Diskette/Platte"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("OUT.BBS"), std::string::npos) << shown;
+    EXPECT_EQ(sys.Row(3), "  Verarbeite");
+  }
+}
+
+}  // namespace
+}  // namespace mivok

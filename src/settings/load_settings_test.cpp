@@ -1,0 +1,370 @@
+// Settings loading: finding MIVOK.CFG, the flags, the line count, the log
+// file names, the directory checks, today's stamp and the screen rows.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "platform/test_platform.h"
+#include "settings/settings.h"
+#include "settings/test_files.h"
+
+namespace mivok {
+namespace {
+
+using testing::InDirectory;
+using testing::TestDir;
+using testing::WriteBytes;
+
+constexpr int kReturned = -1;
+constexpr int kStartRow = 5;             // the cursor's row when LoadSettings starts
+constexpr int kLoadRow = kStartRow + 1;  // the row of "  Lade CFG Einstellungen..."
+
+class LoadSettingsTest : public ::testing::Test {
+ protected:
+  LoadSettingsTest() : cwd(dir.path()) {
+    std::filesystem::create_directory(dir / "logs");
+    std::filesystem::create_directory(dir / "out");
+    sys.StartScreen(kStartRow);
+  }
+
+  // A settings file whose directories pass, with `extra` lines appended to
+  // [INIT] (a later line wins over the defaults here).  An empty `lines`
+  // leaves the LINES line out.
+  std::string Config(const std::string& extra, const std::string& lines = "2") const {
+    std::string cfg = "[INIT]\r\nLOGFILENAME LINE%_.LOG\r\nLOGFILEPATH " + (dir / "logs") +
+                      "\r\nOUTPATH " + (dir / "out") + "\r\n";
+    if (!lines.empty()) cfg += "LINES " + lines + "\r\n";
+    return cfg + extra;
+  }
+
+  // Writes MIVOK.CFG into the current directory and loads it; returns the
+  // exit code, or kReturned when LoadSettings came back.
+  int LoadWith(const std::string& cfg, const Variant& variant = kMivok) {
+    WriteBytes(dir / "MIVOK.CFG", cfg);
+    return Load(variant);
+  }
+
+  int Load(const Variant& variant = kMivok) {
+    run = std::make_unique<mivok::Run>();
+    InitRun(*run, sys, variant);
+    sys.StartScreen(kStartRow);
+    try {
+      LoadSettings(*run);
+    } catch (const RunEnded& e) {
+      return e.code;
+    }
+    return kReturned;
+  }
+
+  TestDir dir;
+  InDirectory cwd;
+  TestPlatform sys;
+  std::unique_ptr<mivok::Run> run;
+};
+
+// ----- Finding the file -----
+
+TEST_F(LoadSettingsTest, MissingEverywhereShowsError2OverTheLoadRow) {
+  sys.env.erase("MIVOKCFG");
+  EXPECT_EQ(Load(), 2);
+  EXPECT_EQ(run->configDir.view(), "\\");  // the root of the current drive was searched
+  EXPECT_EQ(sys.Row(kLoadRow), "  Fehler 2 :  Datei nicht gefunden (MIVOK.CFG)");
+  EXPECT_EQ(sys.Row(kLoadRow + 1), "");
+  EXPECT_EQ(ConWhereY(sys.console()), kLoadRow + 2);
+  EXPECT_EQ(sys.console().attr & 0x0F, 7);
+}
+
+TEST_F(LoadSettingsTest, MivokCfgWithOrWithoutTrailingBackslashes) {
+  std::filesystem::create_directory(dir / "cfg");
+  WriteBytes(dir / "cfg/MIVOK.CFG", Config("LINES 4\r\n"));
+  for (std::string suffix : {"", "\\", "\\\\\\"}) {
+    sys.env["MIVOKCFG"] = dir / "cfg" + suffix;
+    ASSERT_EQ(Load(), kReturned) << suffix;
+    EXPECT_EQ(run->configDir.view(), dir / "cfg" + "\\");
+    EXPECT_EQ(run->lineCount, 4);
+  }
+  sys.env["MIVOKCFG"] = dir / "elsewhere";
+  EXPECT_EQ(Load(), 2);
+}
+
+TEST_F(LoadSettingsTest, CurrentDirectoryWinsOverMivokCfg) {
+  std::filesystem::create_directory(dir / "cfg");
+  WriteBytes(dir / "cfg/MIVOK.CFG", Config("LINES 4\r\n"));
+  sys.env["MIVOKCFG"] = dir / "cfg";
+  ASSERT_EQ(LoadWith(Config("LINES 3\r\n")), kReturned);
+  EXPECT_EQ(run->lineCount, 3);
+  EXPECT_EQ(run->configDir.view(), std::filesystem::current_path().string() + "\\");
+}
+
+TEST_F(LoadSettingsTest, DirectoryNamedMivokCfgIsNoSettingsFile) {
+  std::filesystem::create_directory(dir / "MIVOK.CFG");
+  std::filesystem::create_directory(dir / "cfg");
+  WriteBytes(dir / "cfg/MIVOK.CFG", Config("LINES 4\r\n"));
+  sys.env["MIVOKCFG"] = dir / "cfg";
+  ASSERT_EQ(Load(), kReturned);
+  EXPECT_EQ(run->lineCount, 4);
+}
+
+TEST_F(LoadSettingsTest, ReadOnlyAndLowerCaseNamedFilesAreFound) {
+  WriteBytes(dir / "mivok.cfg", Config("LINES 7\n"));
+  ::chmod((dir / "mivok.cfg").c_str(), 0444);
+  ASSERT_EQ(Load(), kReturned);
+  EXPECT_EQ(run->lineCount, 7);
+}
+
+// A file that is found but cannot be opened reads as empty: no LINES.
+class UnopenablePlatform : public TestPlatform {
+ public:
+  int OpenRead(std::string_view, FileHandle*) override { return kErrAccessDenied; }
+};
+
+TEST(LoadSettingsUnopenable, FoundButUnreadableFileStopsAtLines) {
+  TestDir dir;
+  InDirectory cwd(dir.path());
+  WriteBytes(dir / "MIVOK.CFG", "[INIT]\r\nLINES 2\r\n");
+  UnopenablePlatform sys;
+  auto run = std::make_unique<mivok::Run>();
+  InitRun(*run, sys, kMivok);
+  int code = kReturned;
+  try {
+    LoadSettings(*run);
+  } catch (const RunEnded& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 99);
+}
+
+// ----- Flags -----
+
+TEST_F(LoadSettingsTest, FlagsCompareWholeUpperCasedValues) {
+  struct Case {
+    std::string value;
+    bool noFlag;   // PASSWORD / MAINSESSION: off only for "no"
+    bool yesFlag;  // SOMEBYTES: on only for "yes"
+  } cases[] = {
+      {"no", false, false}, {"No", false, false},
+      {"NO", false, false}, {"N", true, false},
+      {"0", true, false},   {"FALSE", true, false},
+      {"", true, false},    {"yes", true, true},
+      {"YES", true, true},  {"Yes", true, true},
+      {"Y", true, false},   {"1", true, false},
+      {"ON", true, false},  {"no ; comment", false, false},
+      {"NOT", true, false},
+  };
+  for (const auto& c : cases) {
+    std::string errorPart = "[ERROR]\r\nPASSWORD " + c.value + "\r\nMAINSESSION " + c.value +
+                            "\r\nSOMEBYTES " + c.value + "\r\n";
+    ASSERT_EQ(LoadWith(Config(errorPart)), kReturned) << c.value;
+    EXPECT_EQ(run->passwordFlag, c.noFlag) << c.value;
+    EXPECT_EQ(run->mainSessionFlag, c.noFlag) << c.value;
+    EXPECT_EQ(run->someBytesFlag, c.yesFlag) << c.value;
+  }
+  // No [ERROR] section at all.
+  ASSERT_EQ(LoadWith(Config("")), kReturned);
+  EXPECT_TRUE(run->passwordFlag);
+  EXPECT_TRUE(run->mainSessionFlag);
+  EXPECT_FALSE(run->someBytesFlag);
+}
+
+TEST_F(LoadSettingsTest, FlagsTakeTheirOwnSectionOnly) {
+  ASSERT_EQ(LoadWith(Config("PASSWORD no\r\nSOMEBYTES yes\r\n")), kReturned);
+  EXPECT_TRUE(run->passwordFlag);
+  EXPECT_FALSE(run->someBytesFlag);
+}
+
+// ----- LINES -----
+
+TEST_F(LoadSettingsTest, LinesAcceptedValues) {
+  struct Case {
+    std::string value;
+    int count;
+  } cases[] = {
+      {"3", 3}, {"03", 3},    {"+3", 3}, {"$A", 10}, {"$a", 10}, {"3 ; three lines", 3},
+      {"1", 1}, {"100", 100},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(LoadWith(Config("", c.value)), kReturned) << c.value;
+    EXPECT_EQ(run->lineCount, c.count) << c.value;
+  }
+}
+
+TEST_F(LoadSettingsTest, LinesRefusedWith99InBothPrograms) {
+  // Negative and above 100 would run past the 100 log file names.
+  // ";" alone is an empty value ("LINES" with nothing after it has no
+  // separator and sets nothing).
+  const char* values[] = {"3x", "three", ";",     "; none",    "0",  "-1",
+                          "-3", "101",   "70000", "$FFFFFFFF", "3 4"};
+  for (const Variant* v : {&kMivok, &kMivok2}) {
+    for (const char* value : values) {
+      std::string cfg = Config("", value);
+      EXPECT_EQ(LoadWith(cfg, *v), 99) << v->programName << " LINES " << value;
+      EXPECT_EQ(sys.Row(kLoadRow), "  Lade CFG Einstellungen...");
+      EXPECT_EQ(sys.Row(kLoadRow + 1), "");
+      EXPECT_EQ(sys.Row(kLoadRow + 2), " Fehler! (MIVOK.CFG, Lines-Angabe)");
+      EXPECT_EQ(ConWhereX(sys.console()), 1);
+      EXPECT_EQ(ConWhereY(sys.console()), kLoadRow + 4);
+    }
+  }
+  // No LINES line at all.
+  EXPECT_EQ(LoadWith(Config("", "")), 99);
+}
+
+TEST_F(LoadSettingsTest, LinesCheckedBeforeDirectories) {
+  EXPECT_EQ(LoadWith(Config("LOGFILEPATH " + (dir / "nowhere") + "\r\n", "0")), 99);
+}
+
+// ----- Log file names -----
+
+TEST_F(LoadSettingsTest, LogFileNames) {
+  struct Case {
+    std::string pattern;
+    int lines;
+    std::vector<std::string> names;  // entries 1..lines
+  } cases[] = {
+      {"LINE%_.LOG", 3, {"LINE1.LOG", "LINE2.LOG", "LINE3.LOG"}},
+      {"L%_X%_.LOG", 2, {"L1X%_.LOG", "L2X%_.LOG"}},
+      {"%_", 2, {"1", "2"}},
+      // One shared log is read once, not once per line.
+      {"BINKLEY.LOG", 3, {"BINKLEY.LOG", "", ""}},
+      {"", 2, {"", ""}},
+  };
+  for (const auto& c : cases) {
+    std::string cfg =
+        Config("LOGFILENAME " + c.pattern + " ; log name\r\n", std::to_string(c.lines));
+    ASSERT_EQ(LoadWith(cfg), kReturned) << c.pattern;
+    for (int i = 1; i <= c.lines; ++i)
+      EXPECT_EQ(run->logFileNames[i].view(), c.names[i - 1]) << c.pattern << " #" << i;
+    for (int i = c.lines + 1; i <= kMaxLogFiles; ++i)
+      EXPECT_TRUE(run->logFileNames[i].empty()) << c.pattern << " #" << i;
+  }
+}
+
+TEST_F(LoadSettingsTest, MarkerAtTheEndWithTwelveLines) {
+  ASSERT_EQ(LoadWith(Config("LOGFILENAME BT%_\r\n", "12")), kReturned);
+  for (int i = 1; i <= 12; ++i)
+    EXPECT_EQ(run->logFileNames[i].view(), "BT" + std::to_string(i)) << i;
+  EXPECT_TRUE(run->logFileNames[13].empty());
+}
+
+// ----- Directory checks -----
+
+TEST_F(LoadSettingsTest, DirectoryValuesAcceptedOrRefused) {
+  WriteBytes(dir / "plain.txt", "not a directory");
+  std::filesystem::create_directory(dir / ".hidden");
+  struct Case {
+    std::string value;
+    bool accepted;
+  } cases[] = {
+      {"", true},                           // the root of the current drive
+      {"D:", true},                         // a drive alone is not looked at
+      {"ab", true},                         // one or two characters pass as they are
+      {"abc", false},                       // longer: must exist
+      {dir / "logs", true},                 // an existing directory
+      {dir / "logs" + "\\\\", true},        // with trailing backslashes
+      {dir / "logs" + "/", true},           // with the host's own separator
+      {dir / ".hidden", true},              // hidden directories count
+      {dir / "nowhere", false},             // does not exist
+      {dir / "plain.txt", false},           // a file, no directory
+      {dir / "nowhere" + "\\logs", false},  // below a missing directory
+  };
+  for (const Variant* v : {&kMivok, &kMivok2}) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(LoadWith(Config("LOGFILEPATH " + c.value + "\r\n"), *v), c.accepted ? kReturned : 3)
+          << v->programName << " LOGFILEPATH " << c.value;
+      EXPECT_EQ(LoadWith(Config("OUTPATH " + c.value + "\r\n"), *v), c.accepted ? kReturned : 3)
+          << v->programName << " OUTPATH " << c.value;
+    }
+  }
+}
+
+TEST_F(LoadSettingsTest, RefusedDirectoryMessagesAndOrder) {
+  struct Case {
+    const char* what;
+    std::string extra;
+    std::string message;
+    std::string shown;
+  } cases[] = {
+      {"log path", "LOGFILEPATH " + (dir / "nolog") + "\r\n",
+       "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (LogFilePath)...", dir / "nolog"},
+      {"out path", "OUTPATH " + (dir / "noout") + "\r\n",
+       "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (OutPath)...", dir / "noout"},
+      {"both: the log path is tested first",
+       "OUTPATH " + (dir / "noout") + "\r\nLOGFILEPATH " + (dir / "nolog") + "\r\n",
+       "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (LogFilePath)...", dir / "nolog"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(LoadWith(Config(c.extra)), 3) << c.what;
+    // The message goes over the load row.
+    EXPECT_EQ(sys.Row(kLoadRow), c.message) << c.what;
+    EXPECT_EQ(sys.Row(kLoadRow + 1), "  > " + c.shown) << c.what;
+    EXPECT_EQ(sys.Row(kLoadRow + 2), "");
+    EXPECT_EQ(ConWhereX(sys.console()), 1);
+    EXPECT_EQ(ConWhereY(sys.console()), kLoadRow + 3);
+    EXPECT_EQ(sys.console().attr & 0x0F, 7);
+  }
+}
+
+TEST_F(LoadSettingsTest, LongDirectoryValueIsShownCutTo74) {
+  std::string value = dir / std::string(120, 'd');  // longer than 74 in any case
+  ASSERT_EQ(LoadWith(Config("OUTPATH " + value + "\\\r\n")), 3);
+  // The value as read, before the backslash is added, cut to 74.
+  EXPECT_EQ(sys.Row(kLoadRow + 1), "  > " + value.substr(0, 74));
+}
+
+// ----- Today's stamp and the screen on success -----
+
+TEST_F(LoadSettingsTest, TodayStamp) {
+  struct Case {
+    Date date;
+    std::string stamp;
+  } cases[] = {
+      {{2026, 3, 5}, "05 Mar"},   {{2026, 12, 20}, "20 Dec"}, {{2027, 1, 1}, "01 Jan"},
+      {{2026, 10, 31}, "31 Oct"}, {{2028, 2, 29}, "29 Feb"},
+  };
+  for (const auto& c : cases) {
+    sys.today = c.date;
+    ASSERT_EQ(LoadWith(Config("")), kReturned);
+    EXPECT_EQ(run->todayStamp.view(), c.stamp);
+  }
+}
+
+TEST_F(LoadSettingsTest, SuccessLeavesCursorAtTheLoadRow) {
+  ASSERT_EQ(LoadWith(Config("")), kReturned);
+  EXPECT_EQ(sys.Row(kStartRow), "");  // the line feed passes over it
+  EXPECT_EQ(sys.Row(kLoadRow), "  Lade CFG Einstellungen...");
+  EXPECT_EQ(sys.Row(kLoadRow + 1), "");
+  EXPECT_EQ(ConWhereX(sys.console()), 1);
+  EXPECT_EQ(ConWhereY(sys.console()), kLoadRow);
+}
+
+TEST_F(LoadSettingsTest, SettingsValuesLandInTheirEntries) {
+  std::string cfg = Config("INFNAME IN.BBS\r\nOUTFNAME OUT.BBS\r\n") +
+                    "[INFO]\r\nBBSNAME The Old Mill\r\n[DESCRIPTIONS]\r\nOUTINFO Ausgehend\r\n"
+                    "ININFO Eingehend\r\nSTART Start\r\nSYSTEM System\r\nNUMBER Nummer\r\n"
+                    "BPS Bps\r\nSENT Gesendet\r\nRECV Empfangen\r\n";
+  ASSERT_EQ(LoadWith(cfg), kReturned);
+  const auto& v = run->settings.values;
+  EXPECT_EQ(v[kLogFileName].view(), "LINE%_.LOG");
+  EXPECT_EQ(v[kLogFilePath].view(), dir / "logs");
+  EXPECT_EQ(v[kBbsName].view(), "The Old Mill");
+  EXPECT_EQ(v[kOutPath].view(), dir / "out");
+  EXPECT_EQ(v[kLines].view(), "2");
+  EXPECT_EQ(v[kInfName].view(), "IN.BBS");
+  EXPECT_EQ(v[kOutfName].view(), "OUT.BBS");
+  EXPECT_EQ(v[kOutInfo].view(), "Ausgehend");
+  EXPECT_EQ(v[kInInfo].view(), "Eingehend");
+  EXPECT_EQ(v[kStartHeading].view(), "Start");
+  EXPECT_EQ(v[kSystemHeading].view(), "System");
+  EXPECT_EQ(v[kNumberHeading].view(), "Nummer");
+  EXPECT_EQ(v[kBpsHeading].view(), "Bps");
+  EXPECT_EQ(v[kSentHeading].view(), "Gesendet");
+  EXPECT_EQ(v[kRecvHeading].view(), "Empfangen");
+}
+
+}  // namespace
+}  // namespace mivok

@@ -1,0 +1,208 @@
+// The settings file reader on small files: matching of sections and keys,
+// values and comments, line ends and the file's end.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "platform/test_platform.h"
+#include "settings/settings.h"
+#include "settings/test_files.h"
+
+namespace mivok {
+namespace {
+
+using testing::TestDir;
+using testing::WriteBytes;
+
+struct Entry {
+  std::string section, key;
+};
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  SettingsFileTest() { InitRun(*run, sys, kMivok); }
+
+  // Reads `bytes` as a settings file with the given entries; returns the values.
+  std::vector<std::string> Read(const std::string& bytes, const std::vector<Entry>& entries) {
+    WriteBytes(dir / "test.cfg", bytes);
+    return ReadPath(dir / "test.cfg", entries);
+  }
+
+  std::vector<std::string> ReadPath(const std::string& path, const std::vector<Entry>& entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      t.sections[i] = entries[i].section;
+      t.keys[i] = entries[i].key;
+      t.values[i] = "stale";  // must not survive a successful read
+    }
+    ReadSettingsFile(*run, path, t.sections, t.keys, t.values,
+                     static_cast<std::uint16_t>(entries.size() - 1), " ");
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < entries.size(); ++i) out.emplace_back(t.values[i].view());
+    return out;
+  }
+
+  TestDir dir;
+  TestPlatform sys;
+  std::unique_ptr<mivok::Run> run = std::make_unique<mivok::Run>();
+  SettingsTables t;
+};
+
+struct ReaderCase {
+  const char* what;
+  std::string file;
+  std::vector<Entry> entries;
+  std::vector<std::string> values;
+};
+
+TEST_F(SettingsFileTest, MatchesSectionsKeysAndValues) {
+  const std::string longValue(247, 'x');
+  const ReaderCase cases[] = {
+      {"mixed case in file and caller; value keeps its case",
+       "[init]\r\nLines 4\r\n[Info]\r\nbbsName My Box\r\n",
+       {{"INIT", "LINES"}, {"info", "BbsName"}},
+       {"4", "My Box"}},
+      {"umlauts compare without case",
+       "[gr\x81\xE1"
+       "e]\r\nK\x94ln Dom\r\n",
+       {{"GR\x9A\xE1"
+         "E",
+         "K\x99LN"}},
+       {"Dom"}},
+      {"value part only a comment", "[INIT]\r\nLINES ; none yet\r\n", {{"INIT", "LINES"}}, {""}},
+      {"inner blanks kept, outer blanks dropped",
+       "  [INFO]  \r\n   BBSNAME    The  Old Mill BBS    ; name\r\n",
+       {{"INFO", "BBSNAME"}},
+       {"The  Old Mill BBS"}},
+      {"same key twice: the later line wins",
+       "[INIT]\r\nLINES 2\r\nLINES 5\r\n",
+       {{"INIT", "LINES"}},
+       {"5"}},
+      {"same key in two sections",
+       "[A]\r\nKEY one\r\n[B]\r\nKEY two\r\n",
+       {{"A", "KEY"}, {"B", "KEY"}, {"C", "KEY"}},
+       {"one", "two", ""}},
+      {"a blank before the bracket names another section",
+       "[INIT ]\r\nLINES 4\r\n",
+       {{"INIT", "LINES"}, {"INIT ", "LINES"}},
+       {"", "4"}},
+      {"a header followed by a comment is no header",
+       "[INIT]\r\nLINES 1\r\n[INFO] ; the info part\r\nLINES 7\r\n",
+       {{"INIT", "LINES"}, {"INFO", "LINES"}},
+       {"7", ""}},
+      {"a tab is no separator; the tab line sets nothing",
+       "[INIT]\r\nLINES 2\r\nLINES\t4\r\n",
+       {{"INIT", "LINES"}},
+       {"2"}},
+      {"a tab before the comment stays in the value",
+       "[INIT]\r\nLINES 4\t; four\r\n",
+       {{"INIT", "LINES"}},
+       {"4\t"}},
+      {"key lines before any section belong to the empty section",
+       "LINES 9\r\n[INIT]\r\n",
+       {{"", "LINES"}, {"INIT", "LINES"}},
+       {"9", ""}},
+      {"\"[]\" makes the section empty again",
+       "[INIT]\r\n[]\r\nLINES 2\r\n",
+       {{"", "LINES"}, {"INIT", "LINES"}},
+       {"2", ""}},
+      {"the entry's key need only occur in the line's key; one line sets several entries",
+       "[D]\r\nMAXLINES 6\r\nLINE 8\r\nOUTINFO Title\r\n",
+       {{"D", "LINES"}, {"D", "INFO"}, {"D", "OUTINFO"}, {"D", ""}},
+       {"6", "Title", "Title", ""}},
+      {"comment lines",
+       "[INIT]\r\nLINES 1\r\n-- LINES 2\r\n// LINES 3\r\n%LINES 4\r\n   ; LINES 5\r\n",
+       {{"INIT", "LINES"}},
+       {"1"}},
+      {"comment marks later in a line are part of the value",
+       "[INIT]\r\nLINES 5 -- five // %\r\n",
+       {{"INIT", "LINES"}},
+       {"5 -- five // %"}},
+      {"only the first 255 characters of a line count, the rest is no new line",
+       "[INFO]\r\nBBSNAME " + longValue + "LINES 8\r\nSYSOP me\r\n",
+       {{"INFO", "BBSNAME"}, {"INFO", "LINES"}, {"INFO", "SYSOP"}},
+       {longValue, "", "me"}},
+      {"0x1A ends the file, text before it on its line counts",
+       "[INIT]\r\nLINES 3\r\nINFNAME in\x1AOUTFNAME out\r\nLINES 9\r\n",
+       {{"INIT", "LINES"}, {"INIT", "INFNAME"}, {"INIT", "OUTFNAME"}},
+       {"3", "in", ""}},
+      {"empty lines and blank lines set nothing",
+       "\r\n   \r\n[INIT]\r\n\r\nLINES 3\r\n  \r\n",
+       {{"INIT", "LINES"}},
+       {"3"}},
+      {"a last line without a line end counts", "[INIT]\r\nLINES 3", {{"INIT", "LINES"}}, {"3"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Read(c.file, c.entries), c.values) << c.what;
+  }
+}
+
+TEST_F(SettingsFileTest, LineEndsCrLfLoneCrAndLoneLf) {
+  // A Unix editor's file reads like a DOS one.
+  for (const char* eol : {"\r\n", "\r", "\n"}) {
+    std::string e(eol);
+    std::string file = "[INIT]" + e + "LINES 3" + e + "[INFO]" + e + "BBSNAME Box" + e;
+    EXPECT_EQ(Read(file, {{"INIT", "LINES"}, {"INFO", "BBSNAME"}}),
+              (std::vector<std::string>{"3", "Box"}))
+        << "line end length " << e.size();
+  }
+}
+
+TEST_F(SettingsFileTest, EmptyFileEmptiesValuesAndUpperCasesNames) {
+  EXPECT_EQ(Read("", {{"init", "lines"}, {"Info", "bbsname"}}), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(t.sections[0].view(), "INIT");
+  EXPECT_EQ(t.keys[0].view(), "LINES");
+  EXPECT_EQ(t.sections[1].view(), "INFO");
+  EXPECT_EQ(t.keys[1].view(), "BBSNAME");
+}
+
+TEST_F(SettingsFileTest, FileThatCannotBeOpenedLeavesTablesUntouched) {
+  for (const std::string& path : {dir / "missing.cfg", dir.path()}) {
+    EXPECT_EQ(ReadPath(path, {{"init", "lines"}}), (std::vector<std::string>{"stale"})) << path;
+    EXPECT_EQ(t.sections[0].view(), "init");
+    EXPECT_EQ(t.keys[0].view(), "lines");
+  }
+}
+
+TEST_F(SettingsFileTest, OnlyEntriesUpToLastIndexAreTouched) {
+  WriteBytes(dir / "test.cfg", "[INIT]\r\nLINES 3\r\n");
+  t.sections[0] = "init";
+  t.keys[0] = "lines";
+  t.sections[1] = "init";
+  t.keys[1] = "lines";
+  t.values[1] = "keep";
+  ReadSettingsFile(*run, dir / "test.cfg", t.sections, t.keys, t.values, 0, " ");
+  EXPECT_EQ(t.values[0].view(), "3");
+  EXPECT_EQ(t.values[1].view(), "keep");
+  EXPECT_EQ(t.sections[1].view(), "init");
+}
+
+// A disk that fails in the middle of the file.
+class FailingReadPlatform : public TestPlatform {
+ public:
+  int Read(FileHandle, char*, std::size_t, std::size_t*) override { return kErrDiskRead; }
+};
+
+TEST(SettingsFileReadFailure, EndsTheRunWithTheErrorNumber) {
+  TestDir dir;
+  WriteBytes(dir / "test.cfg", "[INIT]\r\nLINES 3\r\n");
+  FailingReadPlatform sys;
+  auto run = std::make_unique<mivok::Run>();
+  InitRun(*run, sys, kMivok);
+  SettingsTables t;
+  t.sections[0] = "INIT";
+  t.keys[0] = "LINES";
+  int code = -1;
+  try {
+    ReadSettingsFile(*run, dir / "test.cfg", t.sections, t.keys, t.values, 0, " ");
+  } catch (const RunEnded& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, kErrDiskRead);
+  EXPECT_NE(sys.Row(1).find("100"), std::string::npos) << sys.Row(1);
+}
+
+}  // namespace
+}  // namespace mivok

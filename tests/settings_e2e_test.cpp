@@ -1,0 +1,178 @@
+// Start-up as a sysop meets it: finding MIVOK.CFG, the LINES check and the
+// directory checks, each ending with its exit code and its screen lines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace mivok_e2e {
+namespace {
+
+// The screen report's lines (trailing blanks are already removed).
+std::vector<std::string> Lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t nl = out.find('\n', start);
+    if (nl == std::string::npos) nl = out.size();
+    lines.push_back(out.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+// Rows of the report after the banner's two rows and the row the settings'
+// line feed passes over: the first one is the row of "  Lade CFG
+// Einstellungen...".
+std::vector<std::string> AfterBanner(const std::string& out) {
+  std::vector<std::string> lines = Lines(out);
+  if (lines.size() < 3) return {};
+  return std::vector<std::string>(lines.begin() + 3, lines.end());
+}
+
+const std::vector<std::string> kBoth = {MivokBin(), Mivok2Bin()};
+
+// A working installation in a temporary directory: logs/ and out/, and a
+// settings text whose lines can be changed by the case.
+struct Installation {
+  TempDir dir;
+  Installation() {
+    MakeDir(dir / "logs");
+    MakeDir(dir / "out");
+  }
+  std::string Config(const std::string& lines = "2", const std::string& logPath = "",
+                     const std::string& outPath = "", const std::string& eol = "\r\n") const {
+    std::string cfg = "[INIT]" + eol + "LOGFILENAME LINE%_.LOG" + eol;
+    cfg += "LOGFILEPATH " + (logPath.empty() ? dir / "logs" : logPath) + eol;
+    cfg += "OUTPATH " + (outPath.empty() ? dir / "out" : outPath) + eol;
+    cfg += "LINES " + lines + eol;
+    cfg += "INFNAME IN.BBS" + eol + "OUTFNAME OUT.BBS" + eol;
+    return cfg;
+  }
+  bool NoBulletins() const {
+    return !FileExists(dir / "out/IN.BBS") && !FileExists(dir / "out/OUT.BBS") &&
+           !FileExists(dir / "out/in.bbs") && !FileExists(dir / "out/out.bbs");
+  }
+};
+
+TEST(SettingsE2E, NoSettingsFileAnywhereEndsWith2) {
+  for (const auto& bin : kBoth) {
+    TempDir dir;
+    ProcResult r = RunIn(bin, dir.path());
+    EXPECT_EQ(r.exitCode, 2) << bin;
+    // Over the settings' progress line, then the empty line after it.
+    EXPECT_EQ(AfterBanner(r.out),
+              (std::vector<std::string>{"  Fehler 2 :  Datei nicht gefunden (MIVOK.CFG)"}))
+        << bin << "\n"
+        << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << bin;
+  }
+}
+
+TEST(SettingsE2E, MivokCfgNamesTheDirectoryWithOrWithoutTrailingSeparator) {
+  Installation s;
+  MakeDir(s.dir / "cfg");
+  WriteFile(s.dir / "cfg/MIVOK.CFG", s.Config());
+  MakeDir(s.dir / "work");
+  for (const auto& bin : kBoth) {
+    for (const std::string& suffix : std::vector<std::string>{"", "/", "\\", "\\\\"}) {
+      ProcResult r = RunIn(bin, s.dir / "work", {"MIVOKCFG=" + s.dir / "cfg" + suffix});
+      EXPECT_EQ(r.exitCode, 0) << bin << " MIVOKCFG suffix " << suffix << "\n" << r.out;
+      EXPECT_NE(r.out.find("Verarbeitung abgeschlossen!"), std::string::npos) << r.out;
+    }
+    ProcResult r = RunIn(bin, s.dir / "work", {"MIVOKCFG=" + s.dir / "nowhere"});
+    EXPECT_EQ(r.exitCode, 2) << bin;
+  }
+}
+
+TEST(SettingsE2E, SettingsFileInCurrentDirectoryWinsOverMivokCfg) {
+  Installation s;
+  MakeDir(s.dir / "cfg");
+  MakeDir(s.dir / "work");
+  for (const auto& bin : kBoth) {
+    // Only the file in the current directory is good.
+    WriteFile(s.dir / "work/MIVOK.CFG", s.Config("2"));
+    WriteFile(s.dir / "cfg/MIVOK.CFG", s.Config("0"));
+    ProcResult r = RunIn(bin, s.dir / "work", {"MIVOKCFG=" + s.dir / "cfg"});
+    EXPECT_EQ(r.exitCode, 0) << bin << "\n" << r.out;
+    // And the other way round.
+    WriteFile(s.dir / "work/MIVOK.CFG", s.Config("0"));
+    WriteFile(s.dir / "cfg/MIVOK.CFG", s.Config("2"));
+    r = RunIn(bin, s.dir / "work", {"MIVOKCFG=" + s.dir / "cfg"});
+    EXPECT_EQ(r.exitCode, 99) << bin << "\n" << r.out;
+  }
+}
+
+TEST(SettingsE2E, BadLinesEndsWith99) {
+  // ";" alone is an empty value; negative counts stop both programs.
+  for (const std::string lines : {";", "0", "3x", "-2", "101"}) {
+    for (const auto& bin : kBoth) {
+      Installation s;
+      WriteFile(s.dir / "MIVOK.CFG", s.Config(lines));
+      ProcResult r = RunIn(bin, s.dir.path());
+      EXPECT_EQ(r.exitCode, 99) << bin << " LINES " << lines;
+      EXPECT_EQ(AfterBanner(r.out),
+                (std::vector<std::string>{"  Lade CFG Einstellungen...", "",
+                                          " Fehler! (MIVOK.CFG, Lines-Angabe)"}))
+          << bin << " LINES " << lines << "\n"
+          << r.out;
+      EXPECT_TRUE(s.NoBulletins());
+    }
+  }
+}
+
+TEST(SettingsE2E, RefusedDirectoriesEndWith3) {
+  const std::string logMessage = "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (LogFilePath)...";
+  const std::string outMessage = "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (OutPath)...";
+  // A name long enough that the shown value is cut.
+  const std::string longName(90, 'n');
+  struct Case {
+    const char* what;
+    std::string logPath, outPath;  // relative to the setup's directory; "" = the good one
+    const std::string* message;
+    std::string shown;  // relative value shown after "  > "
+  } cases[] = {
+      {"missing log directory", longName, "", &logMessage, longName},
+      {"log path names a file", "plain.txt", "", &logMessage, "plain.txt"},
+      {"missing out directory", "", longName, &outMessage, longName},
+      {"out path names a file", "", "plain.txt", &outMessage, "plain.txt"},
+      {"both wrong: the log path first", "nolog", "noout", &logMessage, "nolog"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& bin : kBoth) {
+      Installation s;
+      WriteFile(s.dir / "plain.txt", "no directory");
+      std::string logPath = c.logPath.empty() ? "" : s.dir / c.logPath;
+      std::string outPath = c.outPath.empty() ? "" : s.dir / c.outPath;
+      WriteFile(s.dir / "MIVOK.CFG", s.Config("2", logPath, outPath));
+      ProcResult r = RunIn(bin, s.dir.path());
+      EXPECT_EQ(r.exitCode, 3) << bin << " " << c.what;
+      std::string shown = (s.dir / c.shown).substr(0, 74);
+      EXPECT_EQ(AfterBanner(r.out), (std::vector<std::string>{*c.message, "  > " + shown}))
+          << bin << " " << c.what << "\n"
+          << r.out;
+      EXPECT_TRUE(s.NoBulletins());
+    }
+  }
+}
+
+TEST(SettingsE2E, LowerCaseNameWithUnixLineEndsIsAccepted) {
+  for (const auto& bin : kBoth) {
+    Installation s;
+    WriteFile(s.dir / "mivok.cfg", s.Config("2", "", "", "\n"));
+    ProcResult r = RunIn(bin, s.dir.path());
+    EXPECT_EQ(r.exitCode, 0) << bin << "\n" << r.out;
+    std::vector<std::string> rows = AfterBanner(r.out);
+    ASSERT_FALSE(rows.empty()) << r.out;
+    // The run went on past the checks: the closing line stands on the row
+    // where the settings' progress line was.
+    EXPECT_EQ(rows[0].rfind("  Verarbeitung abgeschlossen!", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("Fehler"), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace mivok_e2e
