@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,9 +67,31 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& content
   out << content;
 }
 
-// The test platform with switchable read and close failures.
+// The test platform with switchable read and close failures and, when asked,
+// DOS attribute bits kept in a table (as a system that has them would), with
+// the open and the attribute calls recorded in order.
 class LogTestPlatform : public TestPlatform {
  public:
+  int OpenRead(std::string_view path, FileHandle* h) override {
+    if (fakeAttributes) calls.push_back("open");
+    return TestPlatform::OpenRead(path, h);
+  }
+  int GetAttributes(std::string_view path, std::uint16_t* a) override {
+    if (!fakeAttributes) return TestPlatform::GetAttributes(path, a);
+    calls.push_back("get");
+    auto it = attributes.find(std::string(path));
+    if (it == attributes.end()) return 2;
+    *a = it->second;
+    return 0;
+  }
+  int SetAttributes(std::string_view path, std::uint16_t a) override {
+    if (!fakeAttributes) return TestPlatform::SetAttributes(path, a);
+    calls.push_back("set " + std::to_string(a));
+    auto it = attributes.find(std::string(path));
+    if (it == attributes.end()) return 2;
+    it->second = a;
+    return 0;
+  }
   int Read(FileHandle h, char* buf, std::size_t n, std::size_t* got) override {
     if (readError != 0) return readError;
     return TestPlatform::Read(h, buf, n, got);
@@ -79,6 +102,9 @@ class LogTestPlatform : public TestPlatform {
   }
   int readError = 0;
   int closeError = 0;
+  bool fakeAttributes = false;
+  std::map<std::string, std::uint16_t> attributes;
+  std::vector<std::string> calls;
 };
 
 class LogTest : public ::testing::Test {
