@@ -123,6 +123,7 @@ class LogTest : public ::testing::Test {
     dir = MakeTempDir();
   }
   void TearDown() override {
+    run->variant = &kMivok;  // the tables were reserved as mivok's chunks
     ReleaseSessionTables(*run);
     std::filesystem::remove_all(dir);
   }
