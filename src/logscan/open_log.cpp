@@ -1,11 +1,38 @@
+// Opening a log for reading while the front-end may hold it open.
+//
+// The platform's read open asks for read access only and for no exclusive
+// use (deny-none), so the front-end can go on writing; the handle goes
+// straight under the log's text file.  Around the open the log's attribute
+// bits are read, set to archive only and put back as they were, so the file
+// looks the same afterwards (where the system has no such bits, the platform
+// leaves the file alone).
 #include "driver/run.h"
 #include "logscan/logscan.h"
+#include "text/text_file.h"
 
 namespace mivok {
 
 Str OpenLogShared(Run& run, TextFile& file, std::string_view path, std::uint8_t openMode) {
-  (void)run, (void)file, (void)path, (void)openMode;
-  return Str();
+  // The platform's read open is always read access with deny-none sharing,
+  // which is what the driver's mode (hex 40) asks for.
+  (void)openMode;
+  std::string_view p = path.substr(0, run.variant->logPathMax);
+  Platform& sys = *run.sys;
+
+  int openError = TextOpen(file, sys, p);
+
+  std::uint16_t saved = 0;
+  bool haveSaved = sys.GetAttributes(p, &saved) == 0;
+  // Setting them when they could not be read would, on the way back, strip
+  // bits (read-only among them) that the file had: leave them alone then.
+  if (haveSaved) (void)sys.SetAttributes(p, kAttrArchive);
+
+  if (openError != 0) {
+    if (haveSaved) (void)sys.SetAttributes(p, saved);
+    return Str();
+  }
+  if (haveSaved) (void)sys.SetAttributes(p, saved);
+  return Str("OK");
 }
 
 }  // namespace mivok

@@ -1,14 +1,211 @@
+// Following today's mail sessions through one log.
+//
+// The log's date stands in columns 3-8, the time in columns 10-17, the
+// front-end's message from column 24 (the SEND/RECV markers at column 25).
+// Logs run to hundreds of megabytes with a small share of today's lines, so
+// the date is tested first and a line of another day costs nothing but the
+// progress mark: it is neither copied nor looked at further.  One inbound and
+// one outbound state follow the sessions; both live for the whole run, so a
+// session unfinished at the end of one log can still be listed by a summary
+// line in the next.
+#include "driver/messages.h"
 #include "driver/run.h"
+#include "driver/tables.h"
 #include "logscan/logscan.h"
+#include "text/helpers.h"
+#include "text/text_file.h"
 
 namespace mivok {
 
-void ParseLogFile(Run& run) {
-  (void)run;
+namespace {
+
+// The marker stands at 1-based column col, byte for byte.  A line too short
+// to hold it does not match.
+bool Matches(std::string_view line, std::size_t col, std::string_view marker) {
+  return line.size() >= col - 1 + marker.size() &&
+         line.compare(col - 1, marker.size(), marker) == 0;
 }
+
+// A line whose first ": Carr" is followed, from its "Carr", by "Carrier lost".
+bool IsCarrierLost(std::string_view line) {
+  std::size_t p = Pos(": Carr", line);
+  return p != 0 && Copy(line, p + 2, 12) == "Carrier lost";
+}
+
+// Columns 25-28 of the last line handled in the session.
+bool PreviousWas(const SessionState& s, std::string_view marker) {
+  return Copy(s.previousLine.view(), 25, 4) == marker;
+}
+
+// Copy with a signed start and count, as the amount's arithmetic gives them:
+// a count of 0 or less, or a start past the end, gives the empty text.
+std::string_view CopySigned(std::string_view s, std::int64_t start, std::int64_t count) {
+  if (count <= 0 || start > static_cast<std::int64_t>(s.size())) return {};
+  if (start < 1) start = 1;
+  return Copy(s, static_cast<std::size_t>(start), static_cast<std::size_t>(count));
+}
+
+void StartSession(SessionState& s, std::string_view line, std::size_t speedCol) {
+  s.active = true;
+  s.keep = true;
+  std::size_t bps = Pos(" bps", line);
+  if (bps == 0 || bps <= speedCol) {
+    s.speedText.Clear();
+  } else {
+    s.speedText = Copy(line, speedCol, bps - speedCol);
+  }
+  s.sentTotal = 0;
+  s.receivedTotal = 0;
+  s.lastSent = 0;
+  s.lastReceived = 0;
+  s.start = ShortTime(Trimmed(Copy(line, 10, 8)).view());
+}
+
+void AppendState(SessionTable& table, const SessionState& s) {
+  // AppendSession cuts the texts to the record's widths and never writes past
+  // a full table.
+  AppendSession(table, s.start.view(), s.remoteName.view(), s.remoteAddress.view(),
+                FormatSpeed(s.speedText.view()).view(), FormatBytes(s.sentTotal).view(),
+                FormatBytes(s.receivedTotal).view());
+}
+
+// The end of a session by password violation or error: dropped when the
+// setting says so, unless bytes came through that the sysop wants to see.
+void EndByViolation(SessionState& s, bool dropFlag, double rescueTotal, bool someBytesFlag) {
+  if (dropFlag) s.keep = false;
+  if (rescueTotal > 0 && someBytesFlag) s.keep = true;
+  s.active = false;
+}
+
+void InboundSteps(Run& run, SessionState& s, std::string_view line) {
+  bool carrierLost = IsCarrierLost(line);
+  if (carrierLost && PreviousWas(s, "SEND")) s.sentTotal -= s.lastSent;
+  if (carrierLost && PreviousWas(s, "RECV")) s.receivedTotal -= s.lastReceived;
+  if (Matches(line, 24, "Address:")) s.remoteAddress = Trimmed(Copy(line, 33, kMaxLine));
+  if (Matches(line, 24, "Name:")) s.remoteName = Trimmed(Copy(line, 30, kMaxLine));
+  if (Matches(line, 25, "SEND")) {
+    std::int32_t a = TransferAmount(line);
+    s.lastSent = a;
+    s.sentTotal += a;
+  }
+  if (Matches(line, 25, "RECV")) {
+    std::int32_t a = TransferAmount(line);
+    s.lastReceived = a;
+    s.receivedTotal += a;
+  }
+  // An inbound session is rescued by what it sent.
+  if (Matches(line, 24, "Password security violation"))
+    EndByViolation(s, run.passwordFlag, s.sentTotal, run.someBytesFlag);
+  if (Matches(line, 24, "Error during mail session"))
+    EndByViolation(s, run.mainSessionFlag, s.sentTotal, run.someBytesFlag);
+  if (Matches(line, 24, "End of mail session")) s.active = false;
+  s.previousLine = line;
+}
+
+void OutboundSteps(Run& run, SessionState& s, std::string_view line) {
+  bool carrierLost = IsCarrierLost(line);
+  if (carrierLost && PreviousWas(s, "SEND")) s.sentTotal -= s.lastSent;
+  if (carrierLost && PreviousWas(s, "RECV")) s.receivedTotal -= s.lastReceived;
+  if (Matches(line, 24, "Address:")) s.remoteAddress = Trimmed(Copy(line, 33, kMaxLine));
+  if (Matches(line, 24, "Name:")) s.remoteName = Trimmed(Copy(line, 30, kMaxLine));
+  if (Matches(line, 25, "SEND")) {
+    std::int32_t a = TransferAmount(line);
+    s.lastSent = a;
+    s.sentTotal += a;
+    s.lastAmount = a;
+  }
+  if (Matches(line, 25, "RECV")) {
+    std::int32_t a = TransferAmount(line);
+    s.lastReceived = a;
+    s.receivedTotal += a;
+    s.lastAmount = a;
+  }
+  // An outbound session is rescued by what it received.
+  if (Matches(line, 24, "Password security violation"))
+    EndByViolation(s, run.passwordFlag, s.receivedTotal, run.someBytesFlag);
+  if (Matches(line, 24, "Error during mail session"))
+    EndByViolation(s, run.mainSessionFlag, s.receivedTotal, run.someBytesFlag);
+  // The operator's abort takes back the last transfer, whichever way it went,
+  // from the received total; the session goes on.
+  if (Matches(line, 31, "Aborted by operator") && s.receivedTotal > 0)
+    s.receivedTotal -= s.lastAmount;
+  if (Matches(line, 24, "End of mail session")) s.active = false;
+  s.previousLine = line;
+}
+
+// The progress mark at column 25 of the progress row: ">" at the 100th and
+// 200th line, "<" at the 300th and 400th, then the count starts again.
+void ProgressMark(Run& run, std::int32_t& counter) {
+  Console& con = *run.con;
+  ConGotoXY(con, 25, run.progressRow);
+  if (counter == 100 || counter == 200) {
+    ConWriteChar(con, '>');
+  } else if (counter == 300) {
+    ConWriteChar(con, '<');
+  } else if (counter == 400) {
+    ConWriteChar(con, '<');
+    counter = 0;
+  }
+}
+
+}  // namespace
+
 std::int32_t TransferAmount(std::string_view line) {
-  (void)line;
-  return 0;
+  std::string_view text;
+  Str trimmed;
+  if (Pos("bytes)", line) != 0) {
+    auto a = static_cast<std::int64_t>(Pos(" (", line));
+    auto b = static_cast<std::int64_t>(Pos("(", line));
+    auto c = static_cast<std::int64_t>(Pos("bytes)", line));
+    trimmed = Trimmed(CopySigned(line, a + 2, c - b - 2));
+    text = trimmed.view();
+  } else {
+    // One character fewer than lie between the brackets, not trimmed.
+    auto b = static_cast<std::int64_t>(Pos("(", line));
+    auto d = static_cast<std::int64_t>(Pos(")", line));
+    text = CopySigned(line, b + 1, d - b - 2);
+  }
+  return ReadInteger(text);
+}
+
+void ParseLogFile(Run& run) {
+  TextFile& file = run.logFile;
+  std::int32_t counter = 0;
+  run.inboundState.active = false;
+  run.outboundState.active = false;
+  const std::string_view today = run.todayStamp.view();
+
+  for (;;) {
+    std::string_view line;
+    bool got = false;
+    int err = TextReadLine(file, &line, &got);
+    if (err != 0) RuntimeErrorStop(run, err, file.name.view());
+    if (!got) break;
+    ++counter;
+    ProgressMark(run, counter);
+
+    if (line.size() < 8 || line.substr(2, 6) != today) continue;
+
+    SessionState& in = run.inboundState;
+    if (Matches(line, 24, "Incoming call at")) StartSession(in, line, 41);
+    if (in.active) {
+      InboundSteps(run, in, line);
+    } else if (Matches(line, 24, "Incoming session for") && in.keep) {
+      AppendState(run.inbound, in);
+    }
+
+    SessionState& out = run.outboundState;
+    if (Matches(line, 24, "Connected at")) StartSession(out, line, 37);
+    if (out.active) {
+      OutboundSteps(run, out, line);
+    } else if ((Matches(line, 24, "Mail failed") || Matches(line, 24, "Connection for")) &&
+               out.keep) {
+      AppendState(run.outbound, out);
+    }
+  }
+
+  int err = TextClose(file);
+  if (err != 0) RuntimeErrorStop(run, err, file.name.view());
 }
 
 }  // namespace mivok

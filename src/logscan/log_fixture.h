@@ -1,0 +1,164 @@
+// Test fixture for the log analysis: a run on the in-memory test platform,
+// session tables ready, a temporary directory for hand-written logs, and a
+// builder for log lines in the front-end's layout (flag in columns 1-2, the
+// date in 3-8, the time in 10-17, the message from column 24).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "driver/tables.h"
+#include "logscan/logscan.h"
+#include "platform/test_platform.h"
+
+namespace mivok {
+namespace testing_logs {
+
+// One log line with its CR LF.  A SEND/RECV message starts with a blank so
+// that its marker stands at column 25.
+inline std::string L(const std::string& time, const std::string& msg,
+                     const std::string& date = "16 Dec", const std::string& flag = "+ ") {
+  return flag + date + " " + time + " FD   " + msg + "\r\n";
+}
+
+struct Row {
+  std::string startTime, systemName, address, speed, sent, received;
+  bool operator==(const Row&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Row& r) {
+  return os << "{" << r.startTime << "|" << r.systemName << "|" << r.address << "|" << r.speed
+            << "|" << r.sent << "|" << r.received << "}";
+}
+
+inline std::vector<Row> Rows(const SessionTable& t) {
+  std::vector<Row> rows;
+  for (int k = 1; k <= TableCount(t); ++k) {
+    const SessionRecord& r = RecordAt(t, k);
+    rows.push_back({std::string(r.startTime.view()), std::string(r.systemName.view()),
+                    std::string(r.address.view()), std::string(r.speed.view()),
+                    std::string(r.sent.view()), std::string(r.received.view())});
+  }
+  return rows;
+}
+
+inline std::filesystem::path MakeTempDir() {
+  static std::atomic<int> serial{0};
+  auto dir = std::filesystem::temp_directory_path() /
+             ("mivok-logscan-" +
+              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+              std::to_string(serial++));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+inline void WriteFile(const std::filesystem::path& p, const std::string& content) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+// The test platform with switchable read and close failures and, when asked,
+// DOS attribute bits kept in a table (as a system that has them would), with
+// the open and the attribute calls recorded in order.
+class LogTestPlatform : public TestPlatform {
+ public:
+  int OpenRead(std::string_view path, FileHandle* h) override {
+    if (fakeAttributes) calls.push_back("open");
+    return TestPlatform::OpenRead(path, h);
+  }
+  int GetAttributes(std::string_view path, std::uint16_t* a) override {
+    if (!fakeAttributes) return TestPlatform::GetAttributes(path, a);
+    calls.push_back("get");
+    auto it = attributes.find(std::string(path));
+    if (it == attributes.end()) return 2;
+    *a = it->second;
+    return 0;
+  }
+  int SetAttributes(std::string_view path, std::uint16_t a) override {
+    if (!fakeAttributes) return TestPlatform::SetAttributes(path, a);
+    calls.push_back("set " + std::to_string(a));
+    auto it = attributes.find(std::string(path));
+    if (it == attributes.end()) return 2;
+    it->second = a;
+    return 0;
+  }
+  int Read(FileHandle h, char* buf, std::size_t n, std::size_t* got) override {
+    if (readError != 0) return readError;
+    return TestPlatform::Read(h, buf, n, got);
+  }
+  int Close(FileHandle h) override {
+    int err = TestPlatform::Close(h);
+    return closeError != 0 ? closeError : err;
+  }
+  int readError = 0;
+  int closeError = 0;
+  bool fakeAttributes = false;
+  std::map<std::string, std::uint16_t> attributes;
+  std::vector<std::string> calls;
+};
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run = std::make_unique<mivok::Run>();
+    InitRun(*run, sys, kMivok);
+    ReserveSessionTables(*run);
+    ClearSessionTables(*run);
+    ResetSessionTables(*run);
+    run->todayStamp = "16 Dec";
+    run->progressRow = 7;
+    run->passwordFlag = true;
+    run->mainSessionFlag = true;
+    run->someBytesFlag = false;
+    dir = MakeTempDir();
+  }
+  void TearDown() override {
+    run->variant = &kMivok;  // the tables were reserved as mivok's chunks
+    ReleaseSessionTables(*run);
+    std::filesystem::remove_all(dir);
+  }
+
+  // Writes the next log file and gives its path.
+  std::string NewLog(const std::string& content) {
+    auto p = dir / ("line" + std::to_string(++logs) + ".log");
+    WriteFile(p, content);
+    return p.string();
+  }
+
+  // Writes the log, opens it as the driver does and parses it.
+  void ParseLog(const std::string& content) {
+    std::string p = NewLog(content);
+    ASSERT_EQ(OpenLogShared(*run, run->logFile, p, 0x40).view(), "OK");
+    ParseLogFile(*run);
+    EXPECT_FALSE(TextIsOpen(run->logFile));
+  }
+
+  // Back to the state of a run's start, for table-driven cases.
+  void FreshRun() {
+    ClearSessionTables(*run);
+    ResetSessionTables(*run);
+    run->inboundState = SessionState{};
+    run->outboundState = SessionState{};
+  }
+
+  std::vector<Row> Inbound() const { return Rows(run->inbound); }
+  std::vector<Row> Outbound() const { return Rows(run->outbound); }
+
+  LogTestPlatform sys;
+  std::unique_ptr<mivok::Run> run;
+  std::filesystem::path dir;
+  int logs = 0;
+};
+
+}  // namespace testing_logs
+}  // namespace mivok
