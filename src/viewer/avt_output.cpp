@@ -91,14 +91,19 @@ std::string AvtSgr(std::uint8_t attr) {
   return p;
 }
 
-void AvtAppendAnsi(const AvtScreen& screen, bool utf8, bool colour, std::string& out) {
-  if (!colour) return AvtAppendText(screen, utf8, out);
-  for (int r = 1; r <= kAvtRows; ++r) {
-    int n = UsedColumns(screen, r, true);
+int AvtLastUsedRow(const AvtScreen& screen) {
+  int r = kAvtRows;
+  while (r > 0 && UsedColumns(screen, r, true) == 0) --r;
+  return r;
+}
+
+void AvtAppendAnsi(const AvtScreen& screen, bool utf8, bool colour, std::string& out, int rows) {
+  for (int r = 1; r <= rows && r <= kAvtRows; ++r) {
+    int n = UsedColumns(screen, r, colour);
     int current = -1;
     for (int c = 0; c < n; ++c) {
       const AvtCell& cell = screen.cells[r - 1][c];
-      if (cell.attr != current) {
+      if (colour && cell.attr != current) {
         current = cell.attr;
         out += "\x1b[";
         out += AvtSgr(cell.attr);
@@ -106,7 +111,7 @@ void AvtAppendAnsi(const AvtScreen& screen, bool utf8, bool colour, std::string&
       }
       AvtAppendGlyph(cell.ch, utf8, out);
     }
-    out += "\x1b[0m\n";
+    out += colour ? "\x1b[0m\n" : "\n";
   }
 }
 

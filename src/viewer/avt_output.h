@@ -30,10 +30,14 @@ void AvtAppendText(const AvtScreen& screen, bool utf8, std::string& out);
 // The line written between two screens of the text output: a form feed.
 constexpr std::string_view kAvtPageSeparator = "\f\n";
 
-// Appends the 25 rows with ANSI SGR colours (PC colours mapped to the ANSI
-// order, bright colours as 90-97, blink as SGR 5), each row ended by an
-// attribute reset and "\n".  Without colour it is AvtAppendText.
-void AvtAppendAnsi(const AvtScreen& screen, bool utf8, bool colour, std::string& out);
+// Appends the first `rows` rows with ANSI SGR colours (PC colours mapped to
+// the ANSI order, bright colours as 90-97, blink as SGR 5), each row ended by
+// an attribute reset and "\n".  Without colour the rows are plain text.
+void AvtAppendAnsi(const AvtScreen& screen, bool utf8, bool colour, std::string& out,
+                   int rows = kAvtRows);
+
+// The last row (1-based) with anything to see on it, 0 for an empty screen.
+int AvtLastUsedRow(const AvtScreen& screen);
 
 // The SGR parameters for a PC attribute, e.g. "0;96;44" (without ESC [ m).
 std::string AvtSgr(std::uint8_t attr);

@@ -202,7 +202,10 @@ int main(int argc, char** argv) {
           } else if (!firstScreen) {
             out += kAvtPageSeparator;
           }
-          AvtAppendAnsi(screen, utf8, colour, out);
+          // Waiting at a pause, the prompt follows the last row in use, so
+          // that a page fits on a terminal of 24 rows.
+          AvtAppendAnsi(screen, utf8, colour, out,
+                        interactive && !atEnd ? AvtLastUsedRow(screen) : kAvtRows);
           if (interactive && !atEnd) {
             out += "\x1b[0m-- ";
             out += name;
