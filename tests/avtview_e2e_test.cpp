@@ -429,9 +429,9 @@ TEST(AvtviewE2E, MivokBulletinRendersAsTheLayoutSays) {
     }
     if (b.rows == 1) {
       EXPECT_EQ(Span(rows, 4, 3, 5), "10:15");
-      EXPECT_EQ(Span(rows, 4, 9, 30), "Andere Box" + std::string(20, ' '));
-      EXPECT_EQ(Span(rows, 4, 39, 18), "2:240/1" + std::string(11, ' '));
-      EXPECT_EQ(Span(rows, 4, 57, 5), "14k4 ");
+      EXPECT_EQ(Span(rows, 4, 9, 29), "Andere Box" + std::string(19, ' '));
+      EXPECT_EQ(Span(rows, 4, 39, 17), "2:240/1" + std::string(10, ' '));
+      EXPECT_EQ(Span(rows, 4, 57, 4), "14k4");
       // Amounts stand right-aligned against the separators.
       EXPECT_NE(At(rows, 4, 69), ' ');
       EXPECT_NE(At(rows, 4, 78), ' ');

@@ -52,6 +52,18 @@ void AppendHtmlChar(unsigned char ch, std::string& out) {
   }
 }
 
+// Captions and titles come from the command line, in the system's own
+// character set: only the markup characters are escaped.
+void AppendHtmlText(std::string_view text, std::string& out) {
+  for (char ch : text) {
+    if (ch == '&' || ch == '<' || ch == '>') {
+      AppendHtmlChar(static_cast<unsigned char>(ch), out);
+    } else {
+      out += ch;
+    }
+  }
+}
+
 }  // namespace
 
 std::string AvtRowText(const AvtScreen& screen, int row) {
@@ -117,7 +129,7 @@ void AvtAppendAnsi(const AvtScreen& screen, bool utf8, bool colour, std::string&
 
 void AvtAppendHtmlHead(std::string_view title, std::string& out) {
   out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
-  for (unsigned char ch : title) AppendHtmlChar(ch, out);
+  AppendHtmlText(title, out);
   out +=
       "</title>\n<style>\n"
       "body { background: #202020; color: #d0d0d0; font-family: sans-serif; margin: 16px; }\n"
@@ -150,7 +162,7 @@ void AvtAppendHtmlHead(std::string_view title, std::string& out) {
 
 void AvtAppendHtmlScreen(const AvtScreen& screen, std::string_view caption, std::string& out) {
   out += "<h2>";
-  for (unsigned char ch : caption) AppendHtmlChar(ch, out);
+  AppendHtmlText(caption, out);
   out += "</h2>\n<div class=\"screen\">\n";
   for (int r = 1; r <= kAvtRows; ++r) {
     out += "<div>";

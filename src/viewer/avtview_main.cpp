@@ -104,8 +104,8 @@ struct Options {
   int firstFile = 0;  // index in argv
 };
 
-// 0 when the arguments are good, else the exit code to end with (kExitOk
-// after --help).
+// 0 when the arguments are good, -1 after --help (shown), else the exit
+// code to end with.
 int ParseArguments(int argc, char** argv, Options& opt) {
   int i = 1;
   for (; i < argc; ++i) {
