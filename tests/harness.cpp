@@ -22,7 +22,7 @@ namespace mivok_e2e {
 namespace fs = std::filesystem;
 
 ProcResult RunIn(const std::string& bin, const std::string& cwd,
-                 const std::vector<std::string>& env) {
+                 const std::vector<std::string>& env, const std::vector<std::string>& args) {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e; ++e) {
     std::string s(*e);
@@ -60,8 +60,10 @@ ProcResult RunIn(const std::string& bin, const std::string& cwd,
     close(outPipe[0]);
     close(errPipe[0]);
     if (chdir(cwd.c_str()) != 0) _exit(127);
-    char* argv[] = {const_cast<char*>(bin.c_str()), nullptr};
-    execve(bin.c_str(), argv, envp.data());
+    std::vector<char*> argv{const_cast<char*>(bin.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execve(bin.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(outPipe[1]);

@@ -17,9 +17,11 @@ struct ProcResult {
 // Runs bin in cwd.  The environment is the test's own with LANG/LC_ALL set
 // to C (so console text comes back as code page 437 bytes), TERM and MIVOKCFG
 // and NO_COLOR removed, then `env` applied ("NAME=value"; "NAME" alone
-// removes).  Standard input is /dev/null, output goes to pipes.
+// removes).  Standard input is /dev/null, output goes to pipes.  `args` are
+// the command-line arguments after the program name.
 ProcResult RunIn(const std::string& bin, const std::string& cwd,
-                 const std::vector<std::string>& env = {});
+                 const std::vector<std::string>& env = {},
+                 const std::vector<std::string>& args = {});
 
 // A fresh directory under the system's temporary directory, removed (with
 // everything in it, write permission restored first) when it goes.
