@@ -8,7 +8,6 @@ namespace mivok {
 
 namespace {
 
-constexpr const char* kProgramName = "mivok 1.12";
 // Three blanks, then who made it; shares the banner's row.
 constexpr const char* kMakersLine = "   Tagesbericht der Mail-Sitzungen";
 
@@ -64,7 +63,7 @@ int RunProgram(Run& run) {
   ConSetForeground(con, 15);
   ConLineFeed(con);
   ConWrite(con, " ");
-  ConWrite(con, kProgramName);
+  ConWrite(con, kProgramTitle);
   ConWrite(con, " BETA");
   ConSetForeground(con, 14);
   ConWrite(con, kMakersLine);
