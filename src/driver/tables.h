@@ -43,7 +43,7 @@ struct SessionTable {
 void ReserveSessionTables(Run& run);
 // Empties all six fields of every record of both tables.
 void ClearSessionTables(Run& run);
-// fillCount 0, fillChunk 1 in both tables.
+// fillCount 0, fillChunk 1 (and no session dropped) in both tables.
 void ResetSessionTables(Run& run);
 // Appends one record, each text cut to its field; returns false (and counts
 // the session as dropped) when the table already holds 600 records.
