@@ -81,6 +81,26 @@ bool AppendSession(SessionTable& t, std::string_view startTime, std::string_view
   return true;
 }
 
+namespace {
+
+void ReportDropped(Console& con, const SessionTable& table, const char* direction) {
+  if (table.dropped == 0) return;
+  Str line("  Hinweis: ");
+  line.Append(DecimalText(table.dropped).view());
+  line.Append(" ");
+  line.Append(direction);
+  line.Append(" Sitzungen passten nicht mehr in die Tabelle (max. 600).");
+  ConWrite(con, line.view());
+  ConLineEnd(con);
+}
+
+}  // namespace
+
+void ReportDroppedSessions(Run& run) {
+  ReportDropped(*run.con, run.inbound, "eingehende");
+  ReportDropped(*run.con, run.outbound, "ausgehende");
+}
+
 void ReleaseSessionTables(Run& run) {
   if (run.variant->fixedTables) return;
   for (int c = 0; c < kChunkCount; ++c) {

@@ -51,6 +51,9 @@ bool AppendSession(SessionTable& table, std::string_view startTime, std::string_
                    std::string_view address, std::string_view speed, std::string_view sent,
                    std::string_view received);
 void ReleaseSessionTables(Run& run);
+// One line per direction that dropped sessions, at the cursor: the bulletins
+// hold only the first 600 of that direction.
+void ReportDroppedSessions(Run& run);
 
 // Number of records n = (fillChunk - 1) * 200 + fillCount.
 int TableCount(const SessionTable& table);
