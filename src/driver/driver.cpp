@@ -63,6 +63,8 @@ int RunProgram(Run& run) {
 
   ConWrite(con, "  Verarbeite Logfiles...    ");
   ConLineEnd(con);
+  // Let the sysop see where the run stands before the logs are read.
+  ConFlush(con);
   run.progressRow = static_cast<std::int16_t>(ConWhereY(con) - 1);
   ResetSessionTables(run);
 

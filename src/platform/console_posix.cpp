@@ -294,7 +294,9 @@ void HoldStandardDescriptors() {
 
 // Asks the terminal where the cursor is; 0 when it does not answer quickly.
 int QueryCursorRow() {
-  if (!::isatty(0)) return 0;
+  // A run in the background must not touch the terminal's modes: that would
+  // stop it until brought to the foreground.
+  if (!::isatty(0) || ::tcgetpgrp(0) != ::getpgrp()) return 0;
   termios saved;
   if (::tcgetattr(0, &saved) != 0) return 0;
   termios raw = saved;
