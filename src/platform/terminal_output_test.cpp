@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -158,10 +157,11 @@ TEST_F(TerminalTest, CursorMovesAreRelative) {
   Write("w");
   EXPECT_EQ(Sent(), "\rhello\x1b[2A\x1b[14Cx\x1b[4B\x1b[18Dy\rz\x1b[2Cw");
   // Nothing but relative moves (A B C D), carriage returns and colours.
-  std::regex seq("\x1b\\[[0-9;]*([A-Za-z])");
-  for (std::sregex_iterator it(sink.written.begin(), sink.written.end(), seq), end; it != end;
-       ++it) {
-    EXPECT_NE(std::string("ABCDm").find((*it)[1].str()), std::string::npos) << (*it)[0].str();
+  const std::string& w = sink.written;
+  for (std::size_t p = w.find("\x1b["); p != std::string::npos; p = w.find("\x1b[", p + 1)) {
+    std::size_t e = w.find_first_not_of("0123456789;", p + 2);
+    ASSERT_NE(e, std::string::npos);
+    EXPECT_NE(std::string("ABCDm").find(w[e]), std::string::npos) << w.substr(p, e - p + 1);
   }
 }
 
