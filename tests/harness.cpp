@@ -23,6 +23,11 @@ namespace fs = std::filesystem;
 
 ProcResult RunIn(const std::string& bin, const std::string& cwd,
                  const std::vector<std::string>& env, const std::vector<std::string>& args) {
+  return RunInWith(bin, cwd, StdoutTo::Pipe, env, args);
+}
+
+ProcResult RunInWith(const std::string& bin, const std::string& cwd, StdoutTo stdoutTo,
+                     const std::vector<std::string>& env, const std::vector<std::string>& args) {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e; ++e) {
     std::string s(*e);
@@ -51,14 +56,41 @@ ProcResult RunIn(const std::string& bin, const std::string& cwd,
 
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe");
+  // A pipe whose reading end is gone before the program starts.
+  int brokenPipe[2] = {-1, -1};
+  if (stdoutTo == StdoutTo::BrokenPipe) {
+    if (pipe(brokenPipe) != 0) throw std::runtime_error("pipe");
+    close(brokenPipe[0]);
+  }
   pid_t pid = fork();
   if (pid == 0) {
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
-    dup2(outPipe[1], 1);
+    switch (stdoutTo) {
+      case StdoutTo::Pipe:
+        dup2(outPipe[1], 1);
+        break;
+      case StdoutTo::DevFull: {
+        int full = open("/dev/full", O_WRONLY);
+        if (full < 0) _exit(126);
+        dup2(full, 1);
+        close(full);
+        break;
+      }
+      case StdoutTo::BrokenPipe:
+        dup2(brokenPipe[1], 1);
+        close(brokenPipe[1]);
+        break;
+      case StdoutTo::Closed:
+        close(1);
+        break;
+    }
     dup2(errPipe[1], 2);
     close(outPipe[0]);
+    close(outPipe[1]);
     close(errPipe[0]);
+    close(errPipe[1]);
+    if (devnull > 2) close(devnull);
     if (chdir(cwd.c_str()) != 0) _exit(127);
     std::vector<char*> argv{const_cast<char*>(bin.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -68,6 +100,7 @@ ProcResult RunIn(const std::string& bin, const std::string& cwd,
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  if (brokenPipe[1] >= 0) close(brokenPipe[1]);
   ProcResult r;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   int open_ = 2;

@@ -23,6 +23,14 @@ ProcResult RunIn(const std::string& bin, const std::string& cwd,
                  const std::vector<std::string>& env = {},
                  const std::vector<std::string>& args = {});
 
+// Where a run's standard output goes.  Pipe is RunIn's; the others make every
+// write to the screen fail: /dev/full (no space), a pipe nobody reads (broken
+// pipe), or no standard output at all.  Only `err` is collected for those.
+enum class StdoutTo { Pipe, DevFull, BrokenPipe, Closed };
+ProcResult RunInWith(const std::string& bin, const std::string& cwd, StdoutTo stdoutTo,
+                     const std::vector<std::string>& env = {},
+                     const std::vector<std::string>& args = {});
+
 // A fresh directory under the system's temporary directory, removed (with
 // everything in it, write permission restored first) when it goes.
 class TempDir {

@@ -32,19 +32,6 @@ void WriteBuildLine(Console& con) {
   ConLineEnd(con);
 }
 
-// Tells the sysop about sessions that found a table full; the bulletins hold
-// the first 600 of each direction.
-void ReportDropped(Console& con, const SessionTable& table, const char* direction) {
-  if (table.dropped == 0) return;
-  Str line("  Hinweis: ");
-  line.Append(DecimalText(table.dropped).view());
-  line.Append(" ");
-  line.Append(direction);
-  line.Append(" Sitzungen passten nicht mehr in die Tabelle (max. 600).");
-  ConWrite(con, line.view());
-  ConLineEnd(con);
-}
-
 }  // namespace
 
 void InitRun(Run& run, Platform& sys, const Variant& variant) {
@@ -75,6 +62,8 @@ int RunProgram(Run& run) {
 
   ConWrite(con, "  Verarbeite Logfiles...    ");
   ConLineEnd(con);
+  // Let the sysop see where the run stands before the logs are read.
+  ConFlush(con);
   run.progressRow = static_cast<std::int16_t>(ConWhereY(con) - 1);
   ResetSessionTables(run);
 
@@ -92,8 +81,7 @@ int RunProgram(Run& run) {
   ConGotoXY(con, 3, ConWhereY(con) - 1);
   ConWrite(con, "Verarbeitung abgeschlossen!                           ");
   ConLineEnd(con);
-  ReportDropped(con, run.inbound, "eingehende");
-  ReportDropped(con, run.outbound, "ausgehende");
+  ReportDroppedSessions(run);
 
   ReleaseSessionTables(run);
   RestoreColors(run);

@@ -1,3 +1,4 @@
+// Session tables: reservation, clearing, appending, positions.
 #include "driver/tables.h"
 
 #include "driver/run.h"
@@ -51,10 +52,11 @@ void ClearSessionTables(Run& run) {
 }
 
 void ResetSessionTables(Run& run) {
-  run.inbound.fillCount = 0;
-  run.inbound.fillChunk = 1;
-  run.outbound.fillCount = 0;
-  run.outbound.fillChunk = 1;
+  for (SessionTable* t : {&run.inbound, &run.outbound}) {
+    t->fillCount = 0;
+    t->fillChunk = 1;
+    t->dropped = 0;
+  }
 }
 
 bool AppendSession(SessionTable& t, std::string_view startTime, std::string_view systemName,
@@ -77,6 +79,26 @@ bool AppendSession(SessionTable& t, std::string_view startTime, std::string_view
   r.sent = sent;
   r.received = received;
   return true;
+}
+
+namespace {
+
+void ReportDropped(Console& con, const SessionTable& table, const char* direction) {
+  if (table.dropped == 0) return;
+  Str line("  Hinweis: ");
+  line.Append(DecimalText(table.dropped).view());
+  line.Append(" ");
+  line.Append(direction);
+  line.Append(" Sitzungen passten nicht mehr in die Tabelle (max. 600).");
+  ConWrite(con, line.view());
+  ConLineEnd(con);
+}
+
+}  // namespace
+
+void ReportDroppedSessions(Run& run) {
+  ReportDropped(*run.con, run.inbound, "eingehende");
+  ReportDropped(*run.con, run.outbound, "ausgehende");
 }
 
 void ReleaseSessionTables(Run& run) {

@@ -43,7 +43,7 @@ struct SessionTable {
 void ReserveSessionTables(Run& run);
 // Empties all six fields of every record of both tables.
 void ClearSessionTables(Run& run);
-// fillCount 0, fillChunk 1 in both tables.
+// fillCount 0, fillChunk 1 (and no session dropped) in both tables.
 void ResetSessionTables(Run& run);
 // Appends one record, each text cut to its field; returns false (and counts
 // the session as dropped) when the table already holds 600 records.
@@ -51,6 +51,9 @@ bool AppendSession(SessionTable& table, std::string_view startTime, std::string_
                    std::string_view address, std::string_view speed, std::string_view sent,
                    std::string_view received);
 void ReleaseSessionTables(Run& run);
+// One line per direction that dropped sessions, at the cursor: the bulletins
+// hold only the first 600 of that direction.
+void ReportDroppedSessions(Run& run);
 
 // Number of records n = (fillChunk - 1) * 200 + fillCount.
 int TableCount(const SessionTable& table);

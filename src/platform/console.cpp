@@ -1,3 +1,4 @@
+// The console model: cursor, attribute, cells, line feeds and scrolling.
 #include "platform/console.h"
 
 #include "platform/platform.h"
@@ -56,8 +57,10 @@ static void ScrollUp(Console& con) {
   for (int r = 1; r < con.height; ++r)
     for (int c = 0; c < con.width; ++c) con.cells[r - 1][c] = con.cells[r][c];
   for (int c = 0; c < con.width; ++c) con.cells[con.height - 1][c] = Cell{' ', 0x07};
+  // Row 1 has left (a plain report has printed it): the report goes on from
+  // the new row 1, and a written row that left is no longer "last".
   if (con.firstRowWritten > 1) --con.firstRowWritten;
-  if (con.lastRowWritten > 1) --con.lastRowWritten;
+  if (con.lastRowWritten > 0) --con.lastRowWritten;
 }
 
 static void Down(Console& con) {

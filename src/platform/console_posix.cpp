@@ -2,13 +2,13 @@
 // the output is no terminal (cron, a pipe, a file), a plain-text copy of the
 // final screen printed when the run ends.  Also the break (Ctrl-C) handler
 // and the error output.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +16,251 @@
 
 #include "platform/cp437.h"
 #include "platform/host.h"
+#include "platform/terminal_output.h"
 
 namespace mivok {
+
+// ----- OutputSink -----
+
+long long OutputSink::NowMs() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+long OutputSink::WriteSome(const char* data, std::size_t n, int* err) {
+  for (;;) {
+    ssize_t r = ::write(fd, data, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) *err = errno;
+    return static_cast<long>(r);
+  }
+}
+
+void OutputSink::Flush() {
+  std::size_t off = 0;
+  while (off < len_ && !failed_) {
+    int err = 0;
+    long r = WriteSome(data_ + off, len_ - off, &err);
+    if (r <= 0) {
+      // A write that takes nothing would loop for ever: count it as failed.
+      if (r == 0) err = ENOSPC;
+      failed_ = true;
+      len_ = 0;
+      if (onFailure) onFailure(failureContext, DosErrorFromErrno(err, true));
+      return;
+    }
+    off += static_cast<std::size_t>(r);
+  }
+  len_ = 0;
+}
+
+void OutputSink::Add(const char* s, std::size_t n) {
+  while (n > 0 && !failed_) {
+    if (len_ == sizeof data_) Flush();
+    if (failed_) return;
+    std::size_t room = sizeof data_ - len_;
+    std::size_t k = n < room ? n : room;
+    std::memcpy(data_ + len_, s, k);
+    len_ += k;
+    s += k;
+    n -= k;
+  }
+}
+
+void OutputSink::Add(const char* s) {
+  Add(s, std::strlen(s));
+}
+
+void OutputSink::AddNumber(int v) {
+  char b[12];
+  int i = sizeof b;
+  unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+  do {
+    b[--i] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (v < 0) b[--i] = '-';
+  Add(b + i, sizeof b - i);
+}
+
+// ----- Choosing the output -----
+
+namespace {
+
+bool Set(const char* s) {
+  return s != nullptr && *s != '\0';
+}
+
+bool NamesUtf8(const char* s) {
+  return std::strstr(s, "UTF-8") || std::strstr(s, "utf-8") || std::strstr(s, "UTF8") ||
+         std::strstr(s, "utf8");
+}
+
+}  // namespace
+
+OutputChoice ChooseOutput(bool isTty, const char* term, const char* noColor, const char* lcAll,
+                          const char* lcCtype, const char* lang) {
+  OutputChoice c;
+  // The first locale variable that is set decides, as the C library does.
+  const char* locale = Set(lcAll) ? lcAll : Set(lcCtype) ? lcCtype : Set(lang) ? lang : nullptr;
+  c.utf8 = locale != nullptr && NamesUtf8(locale);
+  c.terminal = isTty && Set(term) && std::strcmp(term, "dumb") != 0;
+  c.color = c.terminal && !Set(noColor);
+  return c;
+}
+
+void AddGlyph(OutputSink& o, unsigned char c, bool utf8) {
+  if (utf8) {
+    o.Add(kCp437Utf8[c]);
+  } else {
+    char ch = c < 32 || c == 127 ? '?' : static_cast<char>(c);
+    o.Add(&ch, 1);
+  }
+}
+
+// ----- TerminalOutput -----
+
+namespace {
+// PC colour numbers put blue at 1 and red at 4; ANSI the other way round.
+constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+}  // namespace
+
+TerminalOutput::TerminalOutput(OutputSink& sink, bool utf8, bool color, std::uint8_t startAttr)
+    : out_(sink),
+      utf8_(utf8),
+      color_(color),
+      startAttr_(startAttr & 0x7F),
+      termAttr_(startAttr & 0x7F) {}
+
+void TerminalOutput::SetStartRow(int row) {
+  termRow_ = row;
+  termCol_ = 0;
+}
+
+void TerminalOutput::Put(const Console& con, int row, int col) {
+  MoveTo(row, col);
+  const Cell& cell = con.cells[row - 1][col - 1];
+  SetAttr(cell.attr);
+  AddGlyph(out_, static_cast<unsigned char>(cell.ch), utf8_);
+  // After the last column the terminal waits to wrap: the column is unknown
+  // until the next carriage return.
+  termCol_ = col >= con.width ? 0 : col + 1;
+  MaybeFlush();
+}
+
+void TerminalOutput::Scroll(const Console& con) {
+  MoveRow(con.height);
+  // The row that comes in takes the terminal's own background.
+  SetAttr(startAttr_);
+  out_.Add("\n");
+  termCol_ = 0;
+}
+
+void TerminalOutput::Flush(const Console&) {
+  out_.Flush();
+}
+
+void TerminalOutput::Finish(const Console& con) {
+  // Leave the cursor where the model has it, the colours as the terminal's own.
+  MoveTo(con.row, con.col);
+  if (color_ && termAttr_ != startAttr_) out_.Add("\x1b[0m");
+  out_.Flush();
+}
+
+void TerminalOutput::MoveRow(int row) {
+  if (row < termRow_) {
+    out_.Add("\x1b[");
+    out_.AddNumber(termRow_ - row);
+    out_.Add("A");
+  } else if (row > termRow_) {
+    out_.Add("\x1b[");
+    out_.AddNumber(row - termRow_);
+    out_.Add("B");
+  }
+  termRow_ = row;
+}
+
+void TerminalOutput::MoveTo(int row, int col) {
+  MoveRow(row);
+  if (termCol_ == col) return;
+  if (col == 1 || termCol_ == 0) {
+    out_.Add("\r");
+    termCol_ = 1;
+  }
+  if (col > termCol_) {
+    out_.Add("\x1b[");
+    out_.AddNumber(col - termCol_);
+    out_.Add("C");
+  } else if (col < termCol_) {
+    out_.Add("\x1b[");
+    out_.AddNumber(termCol_ - col);
+    out_.Add("D");
+  }
+  termCol_ = col;
+}
+
+// Only what changed is sent; the attribute found at start stands for the
+// terminal's own colours (39 and 49), so a run leaves a light or a dark
+// terminal as it found it.
+void TerminalOutput::SetAttr(std::uint8_t attr) {
+  if (!color_ || attr == termAttr_) return;
+  int parts[3];
+  int n = 0;
+  if ((attr ^ termAttr_) & 0x80) parts[n++] = attr & 0x80 ? 5 : 25;
+  int fg = attr & 0x0F;
+  if (fg != (termAttr_ & 0x0F)) {
+    parts[n++] = fg == (startAttr_ & 0x0F) ? 39 : (fg & 8 ? 90 : 30) + kAnsiOrder[fg & 7];
+  }
+  int bg = (attr >> 4) & 0x07;
+  if (bg != ((termAttr_ >> 4) & 0x07)) {
+    parts[n++] = bg == ((startAttr_ >> 4) & 0x07) ? 49 : 40 + kAnsiOrder[bg];
+  }
+  termAttr_ = attr;
+  out_.Add("\x1b[");
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) out_.Add(";");
+    out_.AddNumber(parts[i]);
+  }
+  out_.Add("m");
+}
+
+// Hand output over now and then so the progress marks show while a large
+// log is read, without a system call for every line.
+void TerminalOutput::MaybeFlush() {
+  long long now = out_.NowMs();
+  if (lastFlushMs_ < 0) {
+    lastFlushMs_ = now;
+  } else if (now - lastFlushMs_ >= 50) {
+    out_.Flush();
+    lastFlushMs_ = now;
+  }
+}
+
+// ----- PlainOutput -----
+
+void PlainOutput::Scroll(const Console& con) {
+  // Row 1 is about to leave the screen: print it now so nothing is lost.
+  if (con.firstRowWritten == 1) EmitRow(con, 1);
+}
+
+void PlainOutput::Finish(const Console& con) {
+  if (con.firstRowWritten != 0) {
+    for (int r = con.firstRowWritten; r <= con.lastRowWritten; ++r) EmitRow(con, r);
+  }
+  out_.Flush();
+}
+
+void PlainOutput::EmitRow(const Console& con, int r) {
+  int n = con.width;
+  while (n > 0 && con.cells[r - 1][n - 1].ch == ' ') --n;
+  for (int c = 0; c < n; ++c) {
+    AddGlyph(out_, static_cast<unsigned char>(con.cells[r - 1][c].ch), utf8_);
+  }
+  out_.Add("\n");
+}
+
+// ----- The host's console -----
 
 namespace {
 
@@ -27,221 +270,33 @@ void OnInterrupt(int) {
   gBreak = 1;
 }
 
-bool Utf8Locale() {
-  const char* vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-  for (const char* v : vars) {
-    const char* s = std::getenv(v);
-    if (s && *s) {
-      return std::strstr(s, "UTF-8") || std::strstr(s, "utf-8") || std::strstr(s, "UTF8") ||
-             std::strstr(s, "utf8");
-    }
-  }
-  return false;
+OutputSink gOut;
+
+void ReportConsoleFailure(void* context, int dosError) {
+  auto* host = static_cast<HostPlatform*>(context);
+  if (host->onConsoleFailure) host->onConsoleFailure(dosError);
 }
 
-// Output collected in one fixed buffer and handed to the system in large
-// writes; a failed write goes to the platform's failure hook.
-struct OutBuffer {
-  HostPlatform* sys = nullptr;
-  int fd = 1;
-  bool failed = false;
-  std::size_t len = 0;
-  char data[64 * 1024];
-
-  void Flush() {
-    std::size_t off = 0;
-    while (off < len && !failed) {
-      ssize_t r = ::write(fd, data + off, len - off);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) {
-        int err = r < 0 ? errno : EIO;
-        failed = true;
-        len = 0;
-        if (sys && sys->onConsoleFailure) {
-          sys->onConsoleFailure(err == ENOSPC || err == EPIPE || err == EIO ? 101 : 160);
-        }
-        return;
-      }
-      off += static_cast<std::size_t>(r);
+// A standard descriptor the process was started without would be handed out
+// by the next open, and the screen's lines would land in a log or bulletin.
+// Hold such a place with /dev/null: opened for reading on the output
+// descriptors, so that writing the screen fails as it should.
+void HoldStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int n = ::open("/dev/null", O_RDONLY);
+    if (n >= 0 && n != fd) {
+      ::dup2(n, fd);
+      ::close(n);
     }
-    len = 0;
-  }
-  void Add(const char* s, std::size_t n) {
-    if (failed) return;
-    if (len + n > sizeof data) Flush();
-    if (n > sizeof data) n = sizeof data;
-    std::memcpy(data + len, s, n);
-    len += n;
-  }
-  void Add(const char* s) { Add(s, std::strlen(s)); }
-  void AddNumber(int v) {
-    char b[12];
-    int i = sizeof b;
-    do {
-      b[--i] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v);
-    Add(b + i, sizeof b - i);
-  }
-};
-
-OutBuffer gOut;
-
-void AddGlyph(OutBuffer& o, unsigned char c, bool utf8) {
-  if (utf8) {
-    o.Add(kCp437Utf8[c]);
-  } else {
-    char ch = c < 32 || c == 127 ? '?' : static_cast<char>(c);
-    o.Add(&ch, 1);
   }
 }
-
-// PC colour numbers put blue at 1 and red at 4; ANSI the other way round.
-constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-class TerminalOutput : public ConsoleOutput {
- public:
-  TerminalOutput(bool utf8, bool color, std::uint8_t startAttr)
-      : utf8_(utf8), color_(color), startAttr_(startAttr & 0x7F) {}
-
-  void Put(const Console& con, int row, int col) override {
-    MoveTo(con, row, col);
-    const Cell& cell = con.cells[row - 1][col - 1];
-    SetAttr(cell.attr);
-    AddGlyph(gOut, static_cast<unsigned char>(cell.ch), utf8_);
-    if (col >= con.width) {
-      termCol_ = 0;  // pending wrap: the column is unknown until the next move
-    } else {
-      termCol_ = col + 1;
-    }
-    MaybeFlush();
-  }
-
-  void Scroll(const Console& con) override {
-    MoveRow(con.height);
-    if (color_ && termAttr_ != startAttr_) SetAttr(startAttr_);
-    gOut.Add("\n");
-    termCol_ = 0;
-  }
-
-  void Flush(const Console&) override { gOut.Flush(); }
-
-  void Finish(const Console& con) override {
-    // Leave the cursor where the model has it, colours as the terminal's own.
-    MoveTo(con, con.row, con.col);
-    if (color_ && termAttr_ != startAttr_) gOut.Add("\x1b[0m");
-    gOut.Flush();
-  }
-
-  void SetStartRow(int row) {
-    termRow_ = row;
-    termCol_ = 1;
-  }
-
- private:
-  void MoveRow(int row) {
-    if (row < termRow_) {
-      gOut.Add("\x1b[");
-      gOut.AddNumber(termRow_ - row);
-      gOut.Add("A");
-    } else if (row > termRow_) {
-      gOut.Add("\x1b[");
-      gOut.AddNumber(row - termRow_);
-      gOut.Add("B");
-    }
-    termRow_ = row;
-  }
-
-  void MoveTo(const Console&, int row, int col) {
-    MoveRow(row);
-    if (termCol_ == col) return;
-    if (col == 1 || termCol_ == 0) {
-      gOut.Add("\r");
-      termCol_ = 1;
-    }
-    if (col > termCol_) {
-      gOut.Add("\x1b[");
-      gOut.AddNumber(col - termCol_);
-      gOut.Add("C");
-    } else if (col < termCol_) {
-      gOut.Add("\x1b[");
-      gOut.AddNumber(termCol_ - col);
-      gOut.Add("D");
-    }
-    termCol_ = col;
-  }
-
-  // The attribute found at start stands for the terminal's own colours.
-  void SetAttr(std::uint8_t attr) {
-    if (!color_ || attr == termAttr_) return;
-    termAttr_ = attr;
-    int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-    gOut.Add("\x1b[0");
-    if (attr & 0x80) gOut.Add(";5");
-    if (fg != (startAttr_ & 0x0F)) {
-      gOut.Add(";");
-      gOut.AddNumber((fg & 8 ? 90 : 30) + kAnsiOrder[fg & 7]);
-    }
-    if (bg != ((startAttr_ >> 4) & 0x07)) {
-      gOut.Add(";");
-      gOut.AddNumber(40 + kAnsiOrder[bg]);
-    }
-    gOut.Add("m");
-  }
-
-  // Hand output over now and then so the progress marks show while a large
-  // log is read, without a system call for every line.
-  void MaybeFlush() {
-    timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    long long now = ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-    if (now - lastFlushMs_ >= 50) {
-      gOut.Flush();
-      lastFlushMs_ = now;
-    }
-  }
-
-  bool utf8_;
-  bool color_;
-  std::uint8_t startAttr_;
-  std::uint8_t termAttr_ = 0x07;
-  int termRow_ = 1;
-  int termCol_ = 1;
-  long long lastFlushMs_ = 0;
-};
-
-// No terminal: keep the screen in the model and print its rows at the end.
-class PlainOutput : public ConsoleOutput {
- public:
-  explicit PlainOutput(bool utf8) : utf8_(utf8) {}
-  void Put(const Console&, int, int) override {}
-  void Scroll(const Console& con) override {
-    // Row 1 is about to leave the screen: print it now so nothing is lost.
-    if (con.firstRowWritten == 1) EmitRow(con, 1);
-  }
-  void Flush(const Console&) override {}
-  void Finish(const Console& con) override {
-    if (con.firstRowWritten == 0) return;
-    for (int r = con.firstRowWritten; r <= con.lastRowWritten; ++r) EmitRow(con, r);
-    gOut.Flush();
-  }
-
- private:
-  void EmitRow(const Console& con, int r) {
-    int n = con.width;
-    while (n > 0 && con.cells[r - 1][n - 1].ch == ' ') --n;
-    for (int c = 0; c < n; ++c) {
-      AddGlyph(gOut, static_cast<unsigned char>(con.cells[r - 1][c].ch), utf8_);
-    }
-    gOut.Add("\n");
-  }
-
-  bool utf8_;
-};
 
 // Asks the terminal where the cursor is; 0 when it does not answer quickly.
 int QueryCursorRow() {
-  if (!::isatty(0)) return 0;
+  // A run in the background must not touch the terminal's modes: that would
+  // stop it until brought to the foreground.
+  if (!::isatty(0) || ::tcgetpgrp(0) != ::getpgrp()) return 0;
   termios saved;
   if (::tcgetattr(0, &saved) != 0) return 0;
   termios raw = saved;
@@ -262,8 +317,8 @@ int QueryCursorRow() {
       buf[n] = '\0';
       if (std::strchr(buf, 'R') || n >= sizeof buf - 1) break;
     }
-    const char* e = std::strstr(buf, "\x1b[");
-    if (n > 0 && e) row = std::atoi(e + 2);
+    const char* e = n > 0 ? std::strstr(buf, "\x1b[") : nullptr;
+    if (e) row = std::atoi(e + 2);
   }
   ::tcsetattr(0, TCSANOW, &saved);
   return row;
@@ -272,8 +327,10 @@ int QueryCursorRow() {
 }  // namespace
 
 void HostPlatform::AttachRealConsole() {
-  gOut.sys = this;
+  HoldStandardDescriptors();
   gOut.fd = 1;
+  gOut.onFailure = ReportConsoleFailure;
+  gOut.failureContext = this;
   struct sigaction sa {};
   sa.sa_handler = OnInterrupt;
   sigemptyset(&sa.sa_mask);
@@ -281,13 +338,12 @@ void HostPlatform::AttachRealConsole() {
   ::signal(SIGPIPE, SIG_IGN);
   con_.breakFlag = &gBreak;
 
-  const char* term = std::getenv("TERM");
-  bool dumb = term == nullptr || std::strcmp(term, "dumb") == 0 || *term == '\0';
-  bool tty = ::isatty(1) && !dumb;
-  bool utf8 = Utf8Locale();
-  if (!tty) {
+  OutputChoice choice =
+      ChooseOutput(::isatty(1), std::getenv("TERM"), std::getenv("NO_COLOR"), std::getenv("LC_ALL"),
+                   std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  if (!choice.terminal) {
     ConReset(con_, 80, 25, 1, 1, 0x07);
-    static PlainOutput plain(utf8);
+    static PlainOutput plain(gOut, choice.utf8);
     output_ = &plain;
     con_.out = output_;
     return;
@@ -301,31 +357,38 @@ void HostPlatform::AttachRealConsole() {
   int row = QueryCursorRow();
   if (row < 1 || row > height) row = height;
   ConReset(con_, width, height, row, 1, 0x07);
-  const char* noColor = std::getenv("NO_COLOR");
-  bool color = noColor == nullptr || *noColor == '\0';
-  static TerminalOutput terminal(utf8, color, 0x07);
-  terminal.SetStartRow(row);
+  static TerminalOutput terminal(gOut, choice.utf8, choice.color, 0x07);
+  // The model may be smaller than a very large terminal: its rows are what
+  // the relative moves count in.
+  terminal.SetStartRow(con_.row);
   output_ = &terminal;
   con_.out = output_;
 }
 
 void HostPlatform::WriteErrorLine(std::string_view line) {
-  OutBuffer& o = gOut;
-  o.Flush();
-  bool utf8 = Utf8Locale();
-  std::string text;
-  for (char c : line) {
+  gOut.Flush();
+  const char* lcAll = std::getenv("LC_ALL");
+  bool utf8 =
+      ChooseOutput(false, nullptr, nullptr, lcAll, std::getenv("LC_CTYPE"), std::getenv("LANG"))
+          .utf8;
+  // One line, converted into a fixed buffer (a glyph takes at most 3 bytes).
+  char text[255 * 3 + 1];
+  std::size_t n = 0;
+  for (char c : line.substr(0, 255)) {
     auto u = static_cast<unsigned char>(c);
-    if (utf8) {
-      text += kCp437Utf8[u];
+    const char* g = utf8 ? kCp437Utf8[u] : nullptr;
+    if (g) {
+      std::size_t k = std::strlen(g);
+      std::memcpy(text + n, g, k);
+      n += k;
     } else {
-      text += c;
+      text[n++] = c;
     }
   }
-  text += '\n';
+  text[n++] = '\n';
   std::size_t off = 0;
-  while (off < text.size()) {
-    ssize_t r = ::write(2, text.data() + off, text.size() - off);
+  while (off < n) {
+    ssize_t r = ::write(2, text + off, n - off);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     off += static_cast<std::size_t>(r);

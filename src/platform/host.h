@@ -52,4 +52,9 @@ class HostPlatform : public Platform {
 // case is used.  Exposed for tests.
 void HostPath(std::string_view dosPath, char* out, std::size_t outSize);
 
+// The DOS error number for a C library error number (errno), as the file and
+// console calls report it; writing tells a failed write from a failed read
+// where the system does not.  Exposed for tests.
+int DosErrorFromErrno(int err, bool writing);
+
 }  // namespace mivok

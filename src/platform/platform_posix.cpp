@@ -15,10 +15,8 @@
 
 namespace mivok {
 
-namespace {
-
 // The one table from system errors to the DOS numbers the program speaks.
-int DosError(int err, bool writing) {
+int DosErrorFromErrno(int err, bool writing) {
   switch (err) {
     case 0:
       return 0;
@@ -58,6 +56,8 @@ int DosError(int err, bool writing) {
   }
 }
 
+namespace {
+
 bool Exists(const char* p) {
   struct stat st;
   return ::stat(p, &st) == 0;
@@ -77,6 +77,7 @@ void AppendComponent(char* out, std::size_t outSize, std::size_t* used, const ch
   // Look for a case variant in the directory so far.
   char dir[4096];
   std::size_t dl = base;
+  if (dl >= sizeof dir) return;
   if (dl == 0) {
     std::strcpy(dir, ".");
   } else {
@@ -180,7 +181,7 @@ int HostPlatform::OpenRead(std::string_view path, FileHandle* h) {
   char p[4096];
   HostPath(path, p, sizeof p);
   int fd = ::open(p, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return DosError(errno, false);
+  if (fd < 0) return DosErrorFromErrno(errno, false);
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     // A directory is no file to read, as the DOS open refuses it.
@@ -198,7 +199,7 @@ int HostPlatform::Read(FileHandle h, char* buf, std::size_t n, std::size_t* got)
       *got = static_cast<std::size_t>(r);
       return 0;
     }
-    if (errno != EINTR) return DosError(errno, false);
+    if (errno != EINTR) return DosErrorFromErrno(errno, false);
   }
 }
 
@@ -208,7 +209,7 @@ int HostPlatform::Create(std::string_view path, FileHandle* h) {
   int fd = ::open(p, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   // A missing name is created, so "not found" here means the directory: DOS
   // answers a create in a missing directory with "path not found".
-  if (fd < 0) return errno == ENOENT ? kErrPathNotFound : DosError(errno, true);
+  if (fd < 0) return errno == ENOENT ? kErrPathNotFound : DosErrorFromErrno(errno, true);
   *h = fd;
   return 0;
 }
@@ -218,7 +219,7 @@ int HostPlatform::Write(FileHandle h, const char* data, std::size_t n) {
     ssize_t r = ::write(static_cast<int>(h), data, n);
     if (r < 0) {
       if (errno == EINTR) continue;
-      return DosError(errno, true);
+      return DosErrorFromErrno(errno, true);
     }
     if (r == 0) return kErrDiskWrite;
     data += r;
@@ -228,7 +229,7 @@ int HostPlatform::Write(FileHandle h, const char* data, std::size_t n) {
 }
 
 int HostPlatform::Close(FileHandle h) {
-  if (::close(static_cast<int>(h)) != 0 && errno != EINTR) return DosError(errno, true);
+  if (::close(static_cast<int>(h)) != 0 && errno != EINTR) return DosErrorFromErrno(errno, true);
   return 0;
 }
 
@@ -236,7 +237,7 @@ int HostPlatform::GetAttributes(std::string_view path, std::uint16_t* attributes
   char p[4096];
   HostPath(path, p, sizeof p);
   struct stat st;
-  if (::stat(p, &st) != 0) return DosError(errno, false);
+  if (::stat(p, &st) != 0) return DosErrorFromErrno(errno, false);
   *attributes = AttributesOf(p, st);
   return 0;
 }

@@ -1,0 +1,263 @@
+#include "driver/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "platform/test_platform.h"
+
+namespace mivok {
+namespace {
+
+// Hands out the chunks from one arena with a guard zone behind each, and
+// notes the order of reservations and releases.
+class ArenaPlatform : public TestPlatform {
+ public:
+  static constexpr std::size_t kGuard = 256;
+  static constexpr unsigned char kGuardByte = 0xA5;
+  std::vector<unsigned char> arena =
+      std::vector<unsigned char>(6 * (kChunkBytes + kGuard), kGuardByte);
+  int reserved = 0;
+  int refuseFrom = 6;  // the reservation that finds no memory (0-based)
+  std::vector<void*> released;
+
+  void* Reserve(std::size_t bytes) override {
+    EXPECT_EQ(bytes, kChunkBytes);
+    if (reserved >= refuseFrom) return nullptr;
+    return arena.data() + (reserved++) * (kChunkBytes + kGuard);
+  }
+  void Release(void* block) override { released.push_back(block); }
+  void* Block(int i) { return arena.data() + i * (kChunkBytes + kGuard); }
+  bool GuardsIntact() const {
+    for (int i = 0; i < 6; ++i) {
+      const unsigned char* g = arena.data() + i * (kChunkBytes + kGuard) + kChunkBytes;
+      for (std::size_t k = 0; k < kGuard; ++k)
+        if (g[k] != kGuardByte) return false;
+    }
+    return true;
+  }
+};
+
+struct Fixture : ::testing::Test {
+  ArenaPlatform sys;
+  std::unique_ptr<mivok::Run> run = std::make_unique<mivok::Run>();
+
+  void Start(const Variant& v = kMivok) {
+    InitRun(*run, sys, v);
+    ReserveSessionTables(*run);
+    ClearSessionTables(*run);
+    ResetSessionTables(*run);
+  }
+};
+
+std::string Num(int i) {
+  return std::to_string(i);
+}
+
+bool Append(SessionTable& t, int i) {
+  return AppendSession(t, Num(i), "name" + Num(i), "2:240/" + Num(i), "14k4", "1k", "2k");
+}
+
+TEST(TablePositionTest, ChunkAndSlot) {
+  struct Case {
+    int position, chunk, slot;
+  } cases[] = {{1, 1, 1},     {2, 1, 2},   {200, 1, 200}, {201, 2, 1},
+               {400, 2, 200}, {401, 3, 1}, {600, 3, 200}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChunkOf(c.position), c.chunk) << c.position;
+    EXPECT_EQ(SlotOf(c.position), c.slot) << c.position;
+  }
+}
+
+using SessionTableTest = Fixture;
+
+TEST_F(SessionTableTest, ChunksReservedInOrderAndReleasedInOrder) {
+  Start();
+  EXPECT_EQ(sys.reserved, 6);
+  // inbound 1, outbound 1, inbound 2, outbound 2, inbound 3, outbound 3
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(static_cast<void*>(run->inbound.chunks[c]), sys.Block(2 * c)) << c;
+    EXPECT_EQ(static_cast<void*>(run->outbound.chunks[c]), sys.Block(2 * c + 1)) << c;
+  }
+  ReleaseSessionTables(*run);
+  ASSERT_EQ(sys.released.size(), 6u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(sys.released[i], sys.Block(i)) << i;
+}
+
+TEST_F(SessionTableTest, AppendsFillTheChunksInOrder) {
+  Start();
+  SessionTable& t = run->inbound;
+  EXPECT_EQ(t.fillCount, 0);
+  EXPECT_EQ(t.fillChunk, 1);
+  EXPECT_EQ(TableCount(t), 0);
+  struct Check {
+    int appends, fillCount, fillChunk;
+  } checks[] = {{1, 1, 1}, {200, 200, 1}, {201, 1, 2}, {400, 200, 2}, {401, 1, 3}, {600, 200, 3}};
+  int done = 0;
+  for (const auto& c : checks) {
+    while (done < c.appends) ASSERT_TRUE(Append(t, ++done));
+    EXPECT_EQ(t.fillCount, c.fillCount) << c.appends;
+    EXPECT_EQ(t.fillChunk, c.fillChunk) << c.appends;
+    EXPECT_EQ(TableCount(t), c.appends);
+    // The last append sits at (fillChunk, fillCount).
+    EXPECT_EQ(t.chunks[c.fillChunk - 1][c.fillCount - 1].startTime.view(),
+              Num(c.appends).substr(0, 5));
+  }
+  for (int k = 1; k <= 600; ++k) {
+    ASSERT_EQ(RecordAt(t, k).systemName.view(), "name" + Num(k)) << k;
+  }
+  EXPECT_EQ(t.chunks[2][199].address.view(), "2:240/600");
+  EXPECT_TRUE(sys.GuardsIntact());
+}
+
+TEST_F(SessionTableTest, InboundAndOutboundFillIndependently) {
+  Start();
+  for (int i = 1; i <= 250; ++i) Append(run->inbound, i);
+  for (int i = 1; i <= 3; ++i) Append(run->outbound, 1000 + i);
+  EXPECT_EQ(run->inbound.fillChunk, 2);
+  EXPECT_EQ(run->inbound.fillCount, 50);
+  EXPECT_EQ(run->outbound.fillChunk, 1);
+  EXPECT_EQ(run->outbound.fillCount, 3);
+  EXPECT_EQ(RecordAt(run->outbound, 1).systemName.view(), "name1001");
+  EXPECT_EQ(RecordAt(run->inbound, 1).systemName.view(), "name1");
+  EXPECT_EQ(RecordAt(run->inbound, 250).systemName.view(), "name250");
+  // The outbound table's later records are still empty.
+  EXPECT_TRUE(RecordAt(run->outbound, 4).systemName.empty());
+}
+
+TEST_F(SessionTableTest, FieldsAreCutToTheirWidths) {
+  Start();
+  const std::string name40 = "Die Mailbox mit dem sehr langen Namen 40";
+  const std::string addr20 = "2:2490/1234.567@fido";
+  ASSERT_EQ(name40.size(), 40u);
+  ASSERT_EQ(addr20.size(), 20u);
+  AppendSession(run->outbound, "12:34:56", name40, addr20, "115200", "123456789", "987654321");
+  const SessionRecord& r = RecordAt(run->outbound, 1);
+  EXPECT_EQ(r.startTime.view(), "12:34");
+  EXPECT_EQ(r.systemName.view(), name40.substr(0, 29));
+  EXPECT_EQ(r.address.view(), addr20.substr(0, 17));
+  EXPECT_EQ(r.speed.view(), "1152");
+  EXPECT_EQ(r.sent.view(), "12345678");
+  EXPECT_EQ(r.received.view(), "98765432");
+}
+
+TEST_F(SessionTableTest, The601stSessionIsDroppedAndCounted) {
+  Start();
+  for (int i = 1; i <= 600; ++i) ASSERT_TRUE(Append(run->inbound, i));
+  EXPECT_FALSE(Append(run->inbound, 601));
+  EXPECT_FALSE(Append(run->inbound, 602));
+  EXPECT_EQ(run->inbound.dropped, 2u);
+  EXPECT_EQ(TableCount(run->inbound), 600);
+  EXPECT_EQ(run->inbound.fillChunk, 3);
+  EXPECT_EQ(run->inbound.fillCount, 200);
+  EXPECT_EQ(RecordAt(run->inbound, 600).systemName.view(), "name600");
+  EXPECT_TRUE(sys.GuardsIntact());
+  // The other direction still takes sessions.
+  EXPECT_TRUE(Append(run->outbound, 1));
+  EXPECT_EQ(run->outbound.dropped, 0u);
+}
+
+TEST_F(SessionTableTest, DroppedSessionsAreReportedPerDirection) {
+  Start();
+  sys.StartScreen(5);
+  for (int i = 1; i <= 603; ++i) Append(run->outbound, i);
+  ReportDroppedSessions(*run);
+  EXPECT_EQ(sys.Row(5),
+            "  Hinweis: 3 ausgehende Sitzungen passten nicht mehr in die Tabelle (max. 600).");
+  EXPECT_EQ(sys.Row(6), "");
+  for (int i = 1; i <= 601; ++i) Append(run->inbound, i);
+  ReportDroppedSessions(*run);
+  EXPECT_EQ(sys.Row(6),
+            "  Hinweis: 1 eingehende Sitzungen passten nicht mehr in die Tabelle (max. 600).");
+  EXPECT_EQ(sys.Row(7),
+            "  Hinweis: 3 ausgehende Sitzungen passten nicht mehr in die Tabelle (max. 600).");
+  // A reset empties the table and forgets what was dropped.
+  ResetSessionTables(*run);
+  EXPECT_EQ(TableCount(run->outbound), 0);
+  EXPECT_EQ(run->outbound.dropped, 0u);
+}
+
+TEST_F(SessionTableTest, ClearEmptiesEveryRecordButNotTheFillPositions) {
+  Start();
+  for (int i = 1; i <= 450; ++i) Append(run->inbound, i);
+  Append(run->outbound, 1);
+  ClearSessionTables(*run);
+  EXPECT_EQ(TableCount(run->inbound), 450);
+  for (SessionTable* t : {&run->inbound, &run->outbound}) {
+    for (int k = 1; k <= 600; ++k) {
+      const SessionRecord& r = RecordAt(*t, k);
+      ASSERT_TRUE(r.startTime.empty() && r.systemName.empty() && r.address.empty() &&
+                  r.speed.empty() && r.sent.empty() && r.received.empty())
+          << k;
+    }
+  }
+}
+
+TEST_F(SessionTableTest, Mivok2UsesItsFixedArraysWithoutAnyCheck) {
+  sys.freeMemory = 0;  // would stop mivok
+  Start(kMivok2);
+  EXPECT_EQ(sys.reserved, 0);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(run->inbound.chunks[c], run->fixedInbound + 200 * c);
+    EXPECT_EQ(run->outbound.chunks[c], run->fixedOutbound + 200 * c);
+  }
+  for (int i = 1; i <= 601; ++i) Append(run->outbound, i);
+  EXPECT_EQ(TableCount(run->outbound), 600);
+  EXPECT_EQ(run->fixedOutbound[599].systemName.view(), "name600");
+  EXPECT_EQ(run->outbound.dropped, 1u);
+  ReleaseSessionTables(*run);
+  EXPECT_TRUE(sys.released.empty());
+  EXPECT_EQ(sys.Row(1), "");
+}
+
+TEST_F(SessionTableTest, ShortMemoryStopsMivokWith333) {
+  const std::size_t kNeeded = 6 * 15400;
+  struct Case {
+    std::size_t free;
+    int refuseFrom;
+    const char* missing;
+  } cases[] = {{0, 6, "92400"},
+               {kNeeded - 1000, 6, "1000"},
+               {kNeeded - 1, 6, "1"},
+               // The system said yes but the fourth chunk cannot be had.
+               {kNeeded, 3, "46200"}};
+  for (const auto& c : cases) {
+    ArenaPlatform p;
+    p.freeMemory = c.free;
+    p.refuseFrom = c.refuseFrom;
+    p.StartScreen(10, 5, 0x1E);
+    auto r = std::make_unique<mivok::Run>();
+    InitRun(*r, p, kMivok);
+    try {
+      ReserveSessionTables(*r);
+      ADD_FAILURE() << "no end with " << c.free << " bytes free";
+    } catch (const RunEnded& e) {
+      EXPECT_EQ(e.code, 333);
+    }
+    std::string msg = std::string("mivok ben\x94tigt ") + c.missing + " Bytes mehr Speicher!";
+    // At the cursor (column 5), nothing moved first, in the colours found.
+    EXPECT_EQ(p.Row(10), "    " + msg) << c.free;
+    for (std::size_t i = 0; i < msg.size(); ++i) ASSERT_EQ(p.AttrAt(10, 5 + i), 0x1E) << i;
+    EXPECT_EQ(p.console().row, 11);
+    EXPECT_EQ(p.console().col, 1);
+    for (int row = 1; row <= 25; ++row) {
+      if (row != 10) {
+        EXPECT_EQ(p.Row(row), "") << row;
+      }
+    }
+  }
+}
+
+TEST_F(SessionTableTest, EnoughMemoryToTheByteIsEnough) {
+  sys.freeMemory = 6 * 15400;
+  Start();
+  EXPECT_EQ(sys.reserved, 6);
+  EXPECT_EQ(sys.Row(1), "");
+}
+
+}  // namespace
+}  // namespace mivok

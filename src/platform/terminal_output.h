@@ -1,0 +1,112 @@
+// The real screen on POSIX: where the console model's changes go.
+//
+// A TerminalOutput drives a terminal with ANSI colour codes and relative
+// cursor moves only (the program never knows the terminal's absolute rows);
+// a PlainOutput, for output that is no terminal (cron, a pipe, a file),
+// prints the final screen as plain lines when the run ends.  Both write into
+// an OutputSink, one fixed buffer handed to the system in large writes; the
+// sink's write and clock can be replaced, so tests see the exact bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/console.h"
+
+namespace mivok {
+
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+
+  void Add(const char* s, std::size_t n);
+  void Add(const char* s);
+  void AddNumber(int v);
+  // Hands everything buffered to WriteSome; a failure is reported once, with
+  // its DOS error number, to onFailure, and all later output is dropped.
+  void Flush();
+  bool failed() const { return failed_; }
+  std::size_t buffered() const { return len_; }
+
+  // Milliseconds of a steady clock, for handing output over now and then.
+  virtual long long NowMs();
+
+  void (*onFailure)(void* context, int dosError) = nullptr;
+  void* failureContext = nullptr;
+
+ protected:
+  // Writes some of the bytes: the count written, or -1 with the system error
+  // number in *err.  The default writes to file descriptor fd.
+  virtual long WriteSome(const char* data, std::size_t n, int* err);
+
+ public:
+  int fd = 1;
+
+ private:
+  bool failed_ = false;
+  std::size_t len_ = 0;
+  char data_[64 * 1024];
+};
+
+// How the real console is to be driven, from what the process finds.
+struct OutputChoice {
+  bool terminal = false;  // ANSI terminal (else the plain report)
+  bool color = false;     // colour codes wanted
+  bool utf8 = false;      // the screen speaks UTF-8 rather than code page 437
+};
+// isTty: standard output is a terminal; the rest are the environment's
+// TERM, NO_COLOR, LC_ALL, LC_CTYPE and LANG (nullptr when unset).
+OutputChoice ChooseOutput(bool isTty, const char* term, const char* noColor, const char* lcAll,
+                          const char* lcCtype, const char* lang);
+
+// Writes one code page 437 character as the screen wants it.
+void AddGlyph(OutputSink& o, unsigned char c, bool utf8);
+
+class TerminalOutput : public ConsoleOutput {
+ public:
+  // startAttr is the attribute the model starts with: it stands for the
+  // terminal's own colours (SGR 39/49), whatever they are.
+  TerminalOutput(OutputSink& sink, bool utf8, bool color, std::uint8_t startAttr);
+
+  void Put(const Console& con, int row, int col) override;
+  void Scroll(const Console& con) override;
+  void Flush(const Console& con) override;
+  void Finish(const Console& con) override;
+
+  // The model's row of the terminal's cursor at start; its column is unknown
+  // until the first carriage return.
+  void SetStartRow(int row);
+
+ private:
+  void MoveRow(int row);
+  void MoveTo(int row, int col);
+  void SetAttr(std::uint8_t attr);
+  void MaybeFlush();
+
+  OutputSink& out_;
+  bool utf8_;
+  bool color_;
+  std::uint8_t startAttr_;
+  std::uint8_t termAttr_;
+  int termRow_ = 1;
+  int termCol_ = 0;  // 0: unknown (after a wrap or a line feed)
+  long long lastFlushMs_ = -1;
+};
+
+class PlainOutput : public ConsoleOutput {
+ public:
+  PlainOutput(OutputSink& sink, bool utf8) : out_(sink), utf8_(utf8) {}
+
+  void Put(const Console&, int, int) override {}
+  void Scroll(const Console& con) override;
+  void Flush(const Console&) override {}
+  void Finish(const Console& con) override;
+
+ private:
+  void EmitRow(const Console& con, int row);
+
+  OutputSink& out_;
+  bool utf8_;
+};
+
+}  // namespace mivok
