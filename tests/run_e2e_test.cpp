@@ -1,0 +1,720 @@
+// Whole runs as a sysop meets them: a real MIVOK.CFG, real front-end logs
+// dated today, both programs started in a temporary directory, and then the
+// exit code, the final screen and every byte of both bulletins.
+//
+// The expected bulletins are put together here from the page layout (colour
+// and repeat codes, frame characters, 23 lines a page, 16 rows a page) and
+// from the values the sessions convert to (speeds such as 14k4, totals such
+// as 1.5 Kb), worked out by hand for each session.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bulletin/bulletin.h"
+#include "harness.h"
+
+namespace mivok_e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kBoth = {MivokBin(), Mivok2Bin()};
+
+// ----- Front-end logs -----
+
+// One log being written: its date and its line end.  A line holds a flag and
+// a blank, the date in columns 3-8, the time in 10-17, the front-end's tag,
+// and the message from column 24.
+struct Log {
+  std::string day = TodayStamp();
+  std::string eol = "\r\n";
+  std::string text;
+
+  Log& Line(const std::string& time, const std::string& message) {
+    text += "+ " + day + " " + time + " MAIL " + message + eol;
+    return *this;
+  }
+};
+
+// A session as the front-end logs it.
+struct Call {
+  std::string time;  // HH:MM:SS of the start line
+  std::string bps;   // digits, as in "Incoming call at 14400 bps"
+  std::string name;
+  std::string address;
+  long sent = 0;  // one SEND line when above 0
+  long received = 0;
+};
+
+std::string Amount(long bytes) {
+  return "(" + std::to_string(bytes) + " bytes)";
+}
+
+void Transfers(Log& log, const Call& c) {
+  if (c.sent > 0) log.Line(c.time, " SEND MAILPKT.PKT " + Amount(c.sent));
+  if (c.received > 0) log.Line(c.time, " RECV 0000FFFE.MO1 " + Amount(c.received));
+}
+
+void Inbound(Log& log, const Call& c) {
+  log.Line(c.time, "Incoming call at " + c.bps + " bps");
+  log.Line(c.time, "Name: " + c.name);
+  log.Line(c.time, "Address: " + c.address);
+  Transfers(log, c);
+  log.Line(c.time, "End of mail session");
+  log.Line(c.time, "Incoming session for " + c.name);
+}
+
+void Outbound(Log& log, const Call& c) {
+  log.Line(c.time, "Dialing " + c.address);
+  log.Line(c.time, "Connected at " + c.bps + " bps");
+  log.Line(c.time, "Name: " + c.name);
+  log.Line(c.time, "Address: " + c.address);
+  Transfers(log, c);
+  log.Line(c.time, "End of mail session");
+  log.Line(c.time, "Connection for " + c.address + " complete");
+}
+
+// ----- MIVOK.CFG -----
+
+struct Config {
+  std::string logFileName = "LINE%_.LOG";
+  std::string logFilePath, outPath;
+  std::string lines = "1";
+  std::string inFName = "IN.BBS", outFName = "OUT.BBS";
+  std::string bbsName = "Die Alte Muehle";
+  std::string inInfo = "Eingehende Mail-Sitzungen";
+  std::string outInfo = "Ausgehende Mail-Sitzungen";
+  std::string start = "Start", system = "System", number = "Adresse", bps = "Bps",
+              sent = "Gesendet", recv = "Empfang";
+
+  // Settings left empty are not written at all.
+  std::string Text() const {
+    std::string t;
+    auto key = [&t](const std::string& k, const std::string& v) {
+      if (!v.empty()) t += k + "   " + v + "\r\n";
+    };
+    t += "; written by the test\r\n[INIT]\r\n";
+    key("LOGFILENAME", logFileName);
+    key("LOGFILEPATH", logFilePath);
+    key("OUTPATH", outPath);
+    key("LINES", lines);
+    key("INFNAME", inFName);
+    key("OUTFNAME", outFName);
+    t += "[INFO]\r\n";
+    key("BBSNAME", bbsName);
+    t += "[ERROR]\r\nPASSWORD YES\r\nMAINSESSION YES\r\nSOMEBYTES YES\r\n[DESCRIPTIONS]\r\n";
+    key("ININFO", inInfo);
+    key("OUTINFO", outInfo);
+    key("START", start);
+    key("SYSTEM", system);
+    key("NUMBER", number);
+    key("BPS", bps);
+    key("SENT", sent);
+    key("RECV", recv);
+    return t;
+  }
+};
+
+// ----- Expected bulletins -----
+
+const std::string kCrLf = "\r\n";
+
+std::string Cut(const std::string& s, std::size_t n) {
+  return s.substr(0, std::min(n, s.size()));
+}
+
+int Len(const std::string& s) {
+  return static_cast<int>(s.size());
+}
+
+std::string Colour(unsigned attr) {
+  return std::string{'\x16', '\x01', '\x10', static_cast<char>(attr)};
+}
+
+std::string Repeat(char ch, int count) {
+  EXPECT_GE(count, 0);
+  return std::string{'\x19', ch, static_cast<char>(count)};
+}
+
+// A session row as the bulletin shows it: the texts the session's values
+// convert to, before the record's field widths are applied.
+struct Row {
+  std::string start, name, address, speed, sent, received;
+};
+
+std::string HeaderLine(const std::string& bbs) {
+  return "\x0C" + Colour(0x97) + " mivok 1.12 BETA" + std::string(mivok::kMakersNotice) +
+         Repeat(' ', 42 - Len(bbs)) + bbs + " " + "\x16\x08\x01\x03" + Colour(0x8F) + kCrLf;
+}
+
+std::string HeadingLine(const Config& c) {
+  const std::string start = Cut(c.start, 5);
+  std::string s = " " + Colour(0x89) + "\xDA" + Colour(0x8A) + start + Colour(0x89) +
+                  Repeat('\xC4', 5 - Len(start));
+  const std::pair<const std::string*, int> others[] = {
+      {&c.system, 29}, {&c.number, 17}, {&c.bps, 4}, {&c.sent, 8}, {&c.recv, 8}};
+  for (const auto& [text, width] : others) {
+    const std::string heading = Cut(*text, static_cast<std::size_t>(width));
+    s += Colour(0x89) + "\xC2" + Colour(0x8A) + heading + Colour(0x89) +
+         Repeat('\xC4', width - Len(heading));
+  }
+  return s + Colour(0x89) + "\xBF" + kCrLf;
+}
+
+std::string RowLine(const Row& r) {
+  // The record keeps 5, 29, 17, 4, 8 and 8 characters; the row shows the
+  // address only up to its "@".
+  const std::string name = Cut(r.name, 29);
+  std::string address = Cut(r.address, 17);
+  address = address.substr(0, address.find('@'));
+  const std::string speed = Cut(r.speed, 4);
+  const std::string sent = Cut(r.sent, 8);
+  const std::string received = Cut(r.received, 8);
+  const std::string bar = Colour(0x89) + "\xB3" + Colour(0x83);
+  return " \xB3" + Colour(0x83) + Cut(r.start, 5) +         //
+         bar + name + Repeat(' ', 29 - Len(name)) +         //
+         bar + address + Repeat(' ', 17 - Len(address)) +   //
+         bar + speed + Repeat(' ', 4 - Len(speed)) +        //
+         bar + Repeat(' ', 8 - Len(sent)) + sent +          //
+         bar + Repeat(' ', 8 - Len(received)) + received +  //
+         Colour(0x89) + "\xB3" + kCrLf;
+}
+
+std::string BottomFrame() {
+  std::string s = " \xC0";
+  const int widths[] = {5, 29, 17, 4, 8, 8};
+  for (int i = 0; i < 6; ++i) {
+    if (i > 0) s += "\xC1";
+    s += Repeat('\xC4', widths[i]);
+  }
+  return s + "\xD9" + kCrLf;
+}
+
+std::string FooterLine(const std::string& title, int page, int pages) {
+  const std::string t = Cut(title, 40);
+  const std::string pageText = "(Seite " + std::to_string(page) + "/" + std::to_string(pages) + ")";
+  return Colour(0x8F) + " " + t + Repeat(' ', 63 - Len(t)) + pageText +
+         Repeat(' ', 15 - Len(pageText)) + Colour(0x87) + kCrLf;
+}
+
+// A whole bulletin; rows in the order they are to be shown.
+std::string Bulletin(const Config& c, const std::string& title, const std::vector<Row>& rows) {
+  const int pages = rows.size() <= 16 ? 1 : static_cast<int>((rows.size() + 15) / 16);
+  std::string b;
+  std::size_t next = 0;
+  for (int page = 1; page <= pages; ++page) {
+    b += HeaderLine(c.bbsName) + kCrLf + HeadingLine(c);
+    int k = 0;
+    for (; k < 16 && next < rows.size(); ++k) b += RowLine(rows[next++]);
+    b += BottomFrame();
+    for (int e = k; e < 17; ++e) b += kCrLf;
+    b += FooterLine(title, page, pages);
+    b += "\x01\x0C" + kCrLf;
+  }
+  return b;
+}
+
+// Printable form of a bulletin line for failure messages.
+std::string Visible(const std::string& s) {
+  std::string v;
+  for (unsigned char ch : s) {
+    if (ch >= 32 && ch < 127) {
+      v += static_cast<char>(ch);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "<%02X>", ch);
+      v += buf;
+    }
+  }
+  return v;
+}
+
+// Compares two bulletins and names the first line (CR LF ended) that differs.
+::testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  std::size_t lineStart = expected.rfind("\r\n", at == 0 ? 0 : at - 1);
+  lineStart = lineStart == std::string::npos || at == 0 ? 0 : lineStart + 2;
+  const std::size_t line =
+      static_cast<std::size_t>(std::count(expected.begin(), expected.begin() + lineStart, '\n')) +
+      1;
+  auto lineOf = [lineStart](const std::string& s) {
+    if (lineStart >= s.size()) return std::string("(end of file)");
+    return Visible(s.substr(lineStart, s.find("\r\n", lineStart) - lineStart));
+  };
+  return ::testing::AssertionFailure()
+         << "sizes " << expected.size() << " expected, " << actual.size() << " written; first "
+         << "difference at byte " << at << ", line " << line << "\n  expected: " << lineOf(expected)
+         << "\n  written:  " << lineOf(actual);
+}
+
+// ----- The screen -----
+
+std::vector<std::string> ScreenRows(const std::string& out) {
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t nl = out.find('\n', start);
+    if (nl == std::string::npos) nl = out.size();
+    rows.push_back(out.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return rows;
+}
+
+// The banner row (name, version, then the maker's line from three blanks),
+// the build line and the row the settings' line feed passed over; returns
+// the rows after them.
+std::vector<std::string> AfterBanner(const std::string& out) {
+  std::vector<std::string> rows = ScreenRows(out);
+  if (rows.size() < 3) {
+    ADD_FAILURE() << "no banner on the screen:\n" << out;
+    return {};
+  }
+  const std::string name = " mivok 1.12 BETA   ";
+  EXPECT_EQ(rows[0].substr(0, name.size()), name) << out;
+  EXPECT_GT(rows[0].size(), name.size()) << "maker's line missing\n" << out;
+  if (rows[0].size() > name.size()) {
+    EXPECT_NE(rows[0][name.size()], ' ') << out;
+  }
+  EXPECT_EQ(rows[1].rfind(" Erstellt am ", 0), 0u) << out;
+  EXPECT_EQ(rows[2], "") << out;
+  return std::vector<std::string>(rows.begin() + 3, rows.end());
+}
+
+// Screen rows from `first` on, joined again (a line longer than the screen
+// is wider continues on the next row).
+std::string RowsFrom(const std::vector<std::string>& rows, std::size_t first) {
+  std::string joined;
+  for (std::size_t i = first; i < rows.size(); ++i) joined += rows[i];
+  return joined;
+}
+
+const std::string kDone = "  Verarbeitung abgeschlossen!";
+
+// Whether text holds "Laufzeitfehler <code>" with no further digit after it.
+bool NamesRunTimeError(const std::string& text, int code) {
+  const std::string key = "Laufzeitfehler " + std::to_string(code);
+  for (std::size_t p = text.find(key); p != std::string::npos; p = text.find(key, p + 1)) {
+    const std::size_t after = p + key.size();
+    if (after >= text.size() || text[after] < '0' || text[after] > '9') return true;
+  }
+  return false;
+}
+
+// ----- Installations -----
+
+// A BBS directory: the settings, logs/ and out/, and the bulletins expected
+// there after a run.
+struct Installation {
+  TempDir dir;
+  Config cfg;
+  std::string cwd;                   // where the program is started
+  std::vector<std::string> env;      // extra environment
+  std::string inFile, outFile;       // the bulletins on disk
+  std::vector<Row> inRows, outRows;  // expected rows, in order of start time
+
+  Installation() {
+    MakeDir(dir / "logs");
+    MakeDir(dir / "out");
+    cfg.logFilePath = dir / "logs";
+    cfg.outPath = dir / "out";
+    cwd = dir.path();
+    inFile = dir / "out/IN.BBS";
+    outFile = dir / "out/OUT.BBS";
+  }
+  void WriteConfig(const std::string& where = "") const {
+    WriteFile((where.empty() ? cwd : where) + "/MIVOK.CFG", cfg.Text());
+  }
+  std::string ExpectedIn() const { return Bulletin(cfg, cfg.inInfo, inRows); }
+  std::string ExpectedOut() const { return Bulletin(cfg, cfg.outInfo, outRows); }
+};
+
+// Three lines, log 2 missing; sessions out of order across the logs, a lost
+// carrier after SEND, a password violation rescued by its sent bytes and one
+// dropped, an operator's abort, a session cut off by the end of log 1 whose
+// summary line opens log 3, and lines of another day in between.
+void MixedDay(Installation& s) {
+  s.cfg.lines = "3";
+  // Cut to their room: the title to 40, the heading to 8 characters.
+  s.cfg.inInfo = "Eingehende Mail-Sitzungen von heute, Seite:";
+  s.cfg.recv = "Empfangen";
+  s.WriteConfig();
+
+  Log yesterday;
+  yesterday.day = OtherDayStamp();
+  Inbound(yesterday, {"13:00:00", "9600", "Gestern BBS", "2:240/1", 4096, 4096});
+
+  Log log1;
+  log1.text = yesterday.text;
+  Inbound(log1, {"14:05:10", "14400", "Zeta Box", "2:240/100@fidonet", 1536, 20480});
+  Outbound(log1, {"09:30:00", "28800", "Hub Nord", "2:240/0", 73444, 5000000});
+  // The line dropped while a file went out: that file does not count.
+  log1.Line("08:15:00", "Incoming call at 9600 bps")
+      .Line("08:15:02", "Name: Wackel BBS")
+      .Line("08:15:02", "Address: 2:240/5333")
+      .Line("08:15:20", " RECV 0000FFFE.TU1 " + Amount(1280))
+      .Line("08:16:00", " SEND MAILPKT.PKT " + Amount(99999))
+      .Line("08:16:01", "Session: Carrier lost")
+      .Line("08:16:01", "End of mail session")
+      .Line("08:16:02", "Incoming session for Wackel BBS");
+  // Wrong password, but mail went out: listed.
+  log1.Line("11:00:00", "Incoming call at 2400 bps")
+      .Line("11:00:03", "Name: Neugier Point")
+      .Line("11:00:03", "Address: 2:240/5399.1")
+      .Line("11:00:04", " SEND MAILPKT.PKT " + Amount(800))
+      .Line("11:00:05", "Password security violation")
+      .Line("11:00:05", "Incoming session for Neugier Point");
+  // Wrong password and only received bytes: left out.
+  log1.Line("12:00:00", "Incoming call at 14400 bps")
+      .Line("12:00:03", "Name: Falsch BBS")
+      .Line("12:00:03", "Address: 2:240/5398")
+      .Line("12:00:04", " RECV 0000FFFE.TU1 " + Amount(5000))
+      .Line("12:00:05", "Password security violation")
+      .Line("12:00:05", "Incoming session for Falsch BBS");
+  // The operator aborted a running transfer: its bytes come off.
+  log1.Line("10:10:00", "Dialing 2:246/0")
+      .Line("10:10:30", "Connected at 14400 bps")
+      .Line("10:10:33", "Name: Sued Hub")
+      .Line("10:10:33", "Address: 2:246/0")
+      .Line("10:11:00", " RECV 0002FFFE.PKT " + Amount(40960))
+      .Line("10:11:40", " RECV NODEDIFF.A50 " + Amount(150000))
+      .Line("10:11:41", "*Batch Aborted by operator")
+      .Line("10:11:42", "End of mail session")
+      .Line("10:11:42", "Connection for 2:246/0 complete");
+  // Still running when log 1 ends.
+  log1.Line("23:50:00", "Incoming call at 19200 bps")
+      .Line("23:50:02", "Name: Spaet BBS")
+      .Line("23:50:02", "Address: 2:240/7")
+      .Line("23:50:30", " SEND MAILPKT.PKT " + Amount(1023))
+      .Line("23:55:30", " RECV 0000FFFE.MO1 " + Amount(1047040));
+  WriteFile(s.dir / "logs/LINE1.LOG", log1.text);
+
+  Log log3;
+  log3.Line("23:59:58", "Incoming session for Spaet BBS");
+  // Another day's session: its summary line must not list Spaet BBS again.
+  log3.text += yesterday.text;
+  Inbound(log3, {"06:00:00", "28800", "Frueh Box", "2:2426/3000", 5600, 12000});
+  Outbound(log3, {"07:45:00", "33600", "Rhein Hub", "2:244/0", 2222, 3333});
+  WriteFile(s.dir / "logs/LINE3.LOG", log3.text);
+
+  s.inRows = {{"06:00", "Frueh Box", "2:2426/3000", "28k8", "5.5 Kb", "11.7 Kb"},
+              {"08:15", "Wackel BBS", "2:240/5333", "9k6", "---", "1.3 Kb"},
+              {"11:00", "Neugier Point", "2:240/5399.1", "2k4", "800  b", "---"},
+              {"14:05", "Zeta Box", "2:240/100@fidonet", "14k4", "1.5 Kb", "20.0 Kb"},
+              {"23:50", "Spaet BBS", "2:240/7", "19k2", "1023  b", "1022.5 Kb"}};
+  s.outRows = {{"07:45", "Rhein Hub", "2:244/0", "33k6", "2.2 Kb", "3.3 Kb"},
+               {"09:30", "Hub Nord", "2:240/0", "28k8", "71.7 Kb", "4.8 Mb"},
+               {"10:10", "Sued Hub", "2:246/0", "14k4", "---", "40.0 Kb"}};
+}
+
+// Seventeen inbound sessions in scrambled order make two pages; one name of
+// 40 and one address of 18 characters; no outbound session; no OUTINFO and
+// no BPS heading.
+void SeventeenCalls(Installation& s) {
+  s.cfg.outInfo = "";
+  s.cfg.bps = "";
+  s.WriteConfig();
+  const std::string longName = "Ein sehr langer Mailbox-Name, 40 Zeichen";
+  ASSERT_EQ(longName.size(), 40u);
+  Log log;
+  std::vector<Row> rows(17);
+  for (int i = 0; i < 17; ++i) {
+    const int minute = (i * 7) % 17;  // every minute 0..16 once, out of order
+    char time[16];
+    std::snprintf(time, sizeof time, "10:%02d:30", minute);
+    Call c{time,
+           "14400",
+           "System " + std::to_string(minute),
+           "2:240/" + std::to_string(minute),
+           100 + minute,
+           0};
+    if (minute == 5) {
+      c.name = longName;
+      c.address = "2:2480/12345.67890";
+    }
+    Inbound(log, c);
+    rows[static_cast<std::size_t>(minute)] = {
+        std::string(time).substr(0, 5),       c.name, c.address, "14k4",
+        std::to_string(100 + minute) + "  b", "---"};
+  }
+  WriteFile(s.dir / "logs/LINE1.LOG", log.text);
+  s.inRows = rows;
+}
+
+// MIVOK.CFG found through MIVOKCFG from an empty working directory; the
+// logs are named in lower case on disk while LOGFILENAME is upper case; one
+// log with CR LF, one with LF only; a BBS name that fills the header.
+void ConfigElsewhere(Installation& s) {
+  MakeDir(s.dir / "cfg");
+  MakeDir(s.dir / "work");
+  s.cwd = s.dir / "work";
+  s.env = {"MIVOKCFG=" + s.dir / "cfg"};
+  s.cfg.logFileName = "NODE%_.LOG";
+  s.cfg.lines = "2";
+  s.cfg.bbsName = "Mailbox am Deich, Nordfriesland - Node 777";
+  ASSERT_EQ(s.cfg.bbsName.size(), 42u);
+  s.WriteConfig(s.dir / "cfg");
+
+  Log crlf;
+  Inbound(crlf, {"02:00:00", "2400", "Zweite Box", "2:240/2", 0, 1024});
+  WriteFile(s.dir / "logs/node1.log", crlf.text);
+  Log lf;
+  lf.eol = "\n";
+  Inbound(lf, {"01:00:00", "64000", "Erste Box", "2:240/1", 1048064, 1});
+  Outbound(lf, {"03:00:00", "115200", "Hub", "2:240/0", 1073741824, 0});
+  WriteFile(s.dir / "logs/node2.log", lf.text);
+
+  s.inRows = {{"01:00", "Erste Box", "2:240/1", "64k", "1.0 Mb", "1  b"},
+              {"02:00", "Zweite Box", "2:240/2", "2k4", "---", "1.0 Kb"}};
+  s.outRows = {{"03:00", "Hub", "2:240/0", "115k2", "1.0 Gb", "---"}};
+}
+
+void RemoveBulletins(const Installation& s) {
+  std::error_code ec;
+  fs::remove(s.inFile, ec);
+  fs::remove(s.outFile, ec);
+}
+
+TEST(RunE2E, BothProgramsWriteTheDaysBulletins) {
+  const struct {
+    const char* what;
+    void (*build)(Installation&);
+  } cases[] = {{"mixed day over three lines", MixedDay},
+               {"seventeen inbound calls", SeventeenCalls},
+               {"settings through MIVOKCFG, lower-case logs", ConfigElsewhere}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation s;
+    c.build(s);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::vector<std::string> written;
+    for (const auto& bin : kBoth) {
+      SCOPED_TRACE(bin);
+      RemoveBulletins(s);
+      ProcResult r = RunIn(bin, s.cwd, s.env);
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_EQ(AfterBanner(r.out), std::vector<std::string>{kDone}) << r.out;
+      EXPECT_EQ(r.err, "");
+      ASSERT_TRUE(FileExists(s.inFile) && FileExists(s.outFile));
+      EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
+      EXPECT_TRUE(SameBytes(s.ExpectedOut(), ReadFile(s.outFile)));
+      written.push_back(ReadFile(s.inFile) + ReadFile(s.outFile));
+    }
+    EXPECT_EQ(written[0], written[1]) << "mivok and mivok2 differ";
+  }
+}
+
+TEST(RunE2E, SessionsBeyondSixHundredAreDroppedAndReported) {
+  // 603 calls, the latest first: the last three appended (the earliest
+  // ones) find the table full.
+  Installation s;
+  s.WriteConfig();
+  Log log;
+  for (int k = 602; k >= 0; --k) {
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:00", k / 60, k % 60);
+    Inbound(log, {time, "14400", "Anrufer " + std::to_string(k), "2:240/" + std::to_string(k),
+                  k + 1, 0});
+    if (k >= 3) {
+      s.inRows.push_back({std::string(time).substr(0, 5), "Anrufer " + std::to_string(k),
+                          "2:240/" + std::to_string(k), "14k4", std::to_string(k + 1) + "  b",
+                          "---"});
+    }
+  }
+  std::reverse(s.inRows.begin(), s.inRows.end());
+  WriteFile(s.dir / "logs/LINE1.LOG", log.text);
+  ASSERT_EQ(s.inRows.size(), 600u);
+
+  for (const auto& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    RemoveBulletins(s);
+    ProcResult r = RunIn(bin, s.cwd);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::vector<std::string> rows = AfterBanner(r.out);
+    ASSERT_EQ(rows.size(), 2u) << r.out;
+    EXPECT_EQ(rows[0], kDone);
+    EXPECT_EQ(rows[1].rfind("  Hinweis: 3 ", 0), 0u) << rows[1];
+    const std::string in = ReadFile(s.inFile);
+    EXPECT_TRUE(SameBytes(s.ExpectedIn(), in));
+    EXPECT_NE(in.find("(Seite 38/38)"), std::string::npos);
+    EXPECT_TRUE(SameBytes(s.ExpectedOut(), ReadFile(s.outFile)));
+  }
+}
+
+// One bulletin is a link to the full device; the other one is an ordinary
+// file, which shows what the run leaves behind.
+TEST(RunE2E, FullDiskEndsWithWriteError101) {
+  if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  const struct {
+    const char* what;
+    bool inboundFull;
+  } cases[] = {{"inbound bulletin on a full disk", true},
+               {"outbound bulletin on a full disk", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& bin : kBoth) {
+      SCOPED_TRACE(bin);
+      Installation s;
+      s.WriteConfig();
+      Log log;
+      Inbound(log, {"01:00:00", "14400", "Erste Box", "2:240/1", 1536, 20480});
+      Outbound(log, {"02:00:00", "28800", "Hub", "2:240/0", 2048, 0});
+      WriteFile(s.dir / "logs/LINE1.LOG", log.text);
+      s.inRows = {{"01:00", "Erste Box", "2:240/1", "14k4", "1.5 Kb", "20.0 Kb"}};
+      fs::create_symlink("/dev/full", c.inboundFull ? s.inFile : s.outFile);
+
+      ProcResult r = RunIn(bin, s.cwd);
+      EXPECT_EQ(r.exitCode, 101) << r.out << r.err;
+      std::vector<std::string> rows = AfterBanner(r.out);
+      ASSERT_GE(rows.size(), 1u) << r.out;
+      EXPECT_EQ(rows[0], "  Sortiere DatenArrays...") << r.out;
+      if (bin == MivokBin()) {
+        // The line under the progress row (a long file name wraps it).
+        const std::string report = RowsFrom(rows, 1);
+        EXPECT_EQ(report.rfind("  Laufzeitfehler 101", 0), 0u) << report;
+        EXPECT_NE(report.find("Schreibfehler auf Diskette/Platte"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_EQ(rows.size(), 1u) << r.out;
+        EXPECT_TRUE(NamesRunTimeError(r.err, 101)) << r.err;
+        EXPECT_NE(r.err.find("Schreibfehler auf Diskette/Platte"), std::string::npos) << r.err;
+      }
+      if (c.inboundFull) {
+        // Created before anything was written, and left empty.
+        EXPECT_EQ(fs::file_size(s.outFile), 0u);
+      } else {
+        // The inbound bulletin was complete before the outbound one began.
+        EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
+      }
+    }
+  }
+}
+
+TEST(RunE2E, FullDeviceAsOutPath) {
+  // The bulletin directory /dev with the inbound bulletin on its full device.
+  if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  for (const auto& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    Installation s;
+    s.cfg.outPath = "/dev";
+    s.cfg.inFName = "full";
+    s.cfg.outFName = "null";
+    s.WriteConfig();
+    Log log;
+    Inbound(log, {"01:00:00", "14400", "Erste Box", "2:240/1", 1536, 20480});
+    WriteFile(s.dir / "logs/LINE1.LOG", log.text);
+    ProcResult r = RunIn(bin, s.cwd);
+    EXPECT_EQ(r.exitCode, 101) << r.out << r.err;
+    const std::string report = bin == MivokBin() ? r.out : r.err;
+    EXPECT_TRUE(NamesRunTimeError(report, 101)) << r.out << r.err;
+    EXPECT_NE(report.find("Schreibfehler auf Diskette/Platte"), std::string::npos) << report;
+    EXPECT_EQ(r.out.find(kDone), std::string::npos) << r.out;
+  }
+}
+
+// A bulletin name that is taken by a directory cannot be created: the run
+// ends with "access denied" before anything is sorted.
+TEST(RunE2E, BulletinThatCannotBeCreatedEndsWithItsErrorNumber) {
+  const struct {
+    const char* what;
+    bool inboundBlocked;
+  } cases[] = {{"INFNAME names a directory", true}, {"OUTFNAME names a directory", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& bin : kBoth) {
+      SCOPED_TRACE(bin);
+      Installation s;
+      s.WriteConfig();
+      Log log;
+      Inbound(log, {"01:00:00", "14400", "Erste Box", "2:240/1", 1536, 20480});
+      WriteFile(s.dir / "logs/LINE1.LOG", log.text);
+      MakeDir(c.inboundBlocked ? s.inFile : s.outFile);
+
+      ProcResult r = RunIn(bin, s.cwd);
+      EXPECT_EQ(r.exitCode, 5) << r.out << r.err;
+      std::vector<std::string> rows = AfterBanner(r.out);
+      ASSERT_GE(rows.size(), 1u) << r.out;
+      EXPECT_EQ(rows[0], "  Verarbeite Logfiles...") << r.out;
+      EXPECT_EQ(r.out.find("Sortiere"), std::string::npos) << r.out;
+      const std::string report = bin == MivokBin() ? RowsFrom(rows, 1) : r.err;
+      EXPECT_TRUE(NamesRunTimeError(report, 5)) << r.out << r.err;
+      EXPECT_NE(report.find("Zugriff auf Datei verweigert"), std::string::npos) << report;
+      if (c.inboundBlocked) {
+        EXPECT_TRUE(fs::is_empty(s.inFile));
+        EXPECT_FALSE(FileExists(s.outFile));
+      } else {
+        EXPECT_EQ(fs::file_size(s.inFile), 0u);
+      }
+    }
+  }
+}
+
+TEST(RunE2E, ReadOnlyBulletinDirectoryEndsWithAccessDenied) {
+  Installation s;
+  s.WriteConfig();
+  WriteFile(s.dir / "logs/LINE1.LOG", "");
+  ::chmod((s.dir / "out").c_str(), 0555);
+  // Whoever may write into a read-only directory (root) cannot test this.
+  const std::string probe = s.dir / "out/probe";
+  if (FILE* f = std::fopen(probe.c_str(), "w")) {
+    std::fclose(f);
+    std::remove(probe.c_str());
+    GTEST_SKIP() << "this user writes into read-only directories (root?)";
+  }
+  for (const auto& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    ProcResult r = RunIn(bin, s.cwd);
+    EXPECT_EQ(r.exitCode, 5) << r.out << r.err;
+    EXPECT_TRUE(NamesRunTimeError(bin == MivokBin() ? r.out : r.err, 5)) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Sortiere"), std::string::npos) << r.out;
+    EXPECT_FALSE(FileExists(s.inFile));
+    EXPECT_FALSE(FileExists(s.outFile));
+  }
+}
+
+// ----- The demo -----
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST(RunE2E, DemoRunGivesTwoInboundPagesAndOneOutboundPage) {
+  TempDir dir;
+  const std::string examples = std::string(MIVOK_SOURCE_DIR) + "/examples";
+  const std::string cmd =
+      "bash '" + examples + "/make-demo-logs.sh' '" + dir.path() + "/logs' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  fs::copy_file(examples + "/MIVOK.CFG", dir / "MIVOK.CFG");
+  MakeDir(dir / "bulletins");
+
+  ProcResult r = RunIn(MivokBin(), dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(AfterBanner(r.out), std::vector<std::string>{kDone});
+
+  const std::string rowStart = "\r\n \xB3" + Colour(0x83);
+  const std::string pageEnd = "\x01\x0C\r\n";
+  const std::string in = ReadFile(dir / "bulletins/MAILIN.AVT");
+  EXPECT_EQ(Count(in, rowStart), 20);
+  EXPECT_EQ(Count(in, pageEnd), 2);
+  EXPECT_EQ(Count(in, "(Seite 1/2)"), 1);
+  EXPECT_EQ(Count(in, "(Seite 2/2)"), 1);
+  EXPECT_EQ(in.size() - in.rfind(pageEnd), pageEnd.size());
+  const std::string out = ReadFile(dir / "bulletins/MAILOUT.AVT");
+  EXPECT_EQ(Count(out, rowStart), 5);
+  EXPECT_EQ(Count(out, pageEnd), 1);
+  EXPECT_EQ(Count(out, "(Seite 1/1)"), 1);
+}
+
+}  // namespace
+}  // namespace mivok_e2e
