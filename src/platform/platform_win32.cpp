@@ -111,8 +111,9 @@ int HostPlatform::OpenRead(std::string_view path, FileHandle* h) {
   if (!Cp437ToWide(path, wide, kMaxWidePath)) return kErrPathNotFound;
   // Read access only; the front-end may go on reading, writing, even
   // renaming the log while we have it open.
-  HANDLE f = ::CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f =
+      ::CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return DosErrorFromWin32(::GetLastError(), false);
   *h = reinterpret_cast<FileHandle>(f);
   return 0;
