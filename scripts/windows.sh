@@ -43,6 +43,7 @@ unset DISPLAY WAYLAND_DISPLAY
 # One wine server for the whole run, with its helper processes started now
 # and detached from our output: otherwise the first test's output pipe stays
 # open in them and every start pays for a new server.
+mkdir -p "$WINEPREFIX"
 "$WINESERVER" -p </dev/null >/dev/null 2>&1
 stop_wine() { "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
