@@ -180,11 +180,18 @@ std::string OtherDayStamp() {
   return Stamp(std::time(nullptr) - 40 * 86400);
 }
 
+// MIVOK_TEST_BIN / MIVOK2_TEST_BIN put other builds of the programs under the
+// same scenarios (the Windows ones, through wrapper scripts that start wine).
+static std::string BinFromEnv(const char* name, const char* built) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : std::string(built);
+}
+
 std::string MivokBin() {
-  return MIVOK_BIN;
+  return BinFromEnv("MIVOK_TEST_BIN", MIVOK_BIN);
 }
 std::string Mivok2Bin() {
-  return MIVOK2_BIN;
+  return BinFromEnv("MIVOK2_TEST_BIN", MIVOK2_BIN);
 }
 
 }  // namespace mivok_e2e

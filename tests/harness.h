@@ -56,7 +56,8 @@ std::string TodayStamp();
 // A date that is surely not today, in the same form.
 std::string OtherDayStamp();
 
-// Programs under test.
+// Programs under test: the ones built beside the tests, unless the variables
+// MIVOK_TEST_BIN / MIVOK2_TEST_BIN name others.
 std::string MivokBin();
 std::string Mivok2Bin();
 
