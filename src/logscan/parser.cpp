@@ -8,6 +8,8 @@
 // one outbound state follow the sessions; both live for the whole run, so a
 // session unfinished at the end of one log can still be listed by a summary
 // line in the next.
+#include <cstring>
+
 #include "driver/messages.h"
 #include "driver/run.h"
 #include "driver/tables.h"
@@ -137,7 +139,8 @@ void OutboundSteps(Run& run, SessionState& s, std::string_view line) {
 // 200th line, "<" at the 300th and 400th, then the count starts again.
 void ProgressMark(Run& run, std::int32_t& counter) {
   Console& con = *run.con;
-  ConGotoXY(con, 25, run.progressRow);
+  // The move only sets the model's cursor: skipped when it is there already.
+  if (con.col != 25 || con.row != run.progressRow) ConGotoXY(con, 25, run.progressRow);
   if (counter == 100 || counter == 200) {
     ConWriteChar(con, '>');
   } else if (counter == 300) {
@@ -173,7 +176,11 @@ void ParseLogFile(Run& run) {
   std::int32_t counter = 0;
   run.inboundState.active = false;
   run.outboundState.active = false;
+  // Columns 3-8 against the day's stamp: six bytes, compared in place.
   const std::string_view today = run.todayStamp.view();
+  const bool stampWhole = today.size() == 6;
+  char stamp[6] = {};
+  if (stampWhole) std::memcpy(stamp, today.data(), 6);
 
   for (;;) {
     std::string_view line;
@@ -184,7 +191,7 @@ void ParseLogFile(Run& run) {
     ++counter;
     ProgressMark(run, counter);
 
-    if (line.size() < 8 || line.substr(2, 6) != today) continue;
+    if (line.size() < 8 || !stampWhole || std::memcmp(line.data() + 2, stamp, 6) != 0) continue;
 
     SessionState& in = run.inboundState;
     if (Matches(line, 24, "Incoming call at")) StartSession(in, line, 41);

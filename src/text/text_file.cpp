@@ -1,6 +1,11 @@
 #include "text/text_file.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mivok {
 
@@ -12,6 +17,7 @@ void TextAttach(TextFile& f, Platform& sys, FileHandle h, std::string_view name)
   f.atEnd = false;
   f.skipLf = false;
   f.longLine.Clear();
+  f.maskBase = static_cast<std::size_t>(-1);
 }
 
 int TextOpen(TextFile& f, Platform& sys, std::string_view path) {
@@ -33,20 +39,62 @@ static int Fill(TextFile& f) {
   if (err != 0) return err;
   f.pos = 0;
   f.end = got;
+  f.maskBase = static_cast<std::size_t>(-1);  // the held block is gone
   if (got == 0) f.atEnd = true;
   return 0;
 }
 
-// First CR, LF or 0x1A in [p, e), or e.
-static const char* FindBreak(const char* p, const char* e) {
-  for (; p < e; ++p) {
-    char c = *p;
-    if (c == '\r' || c == '\n' || c == '\x1A') return p;
+// Lines are short and logs long, so breaks are looked for 64 bytes at a time:
+// one bit for each byte of the block that is CR, LF or 0x1A.  The buffer's
+// size is a multiple of 64, so a block never reaches past it; bits of bytes
+// past the data are cleared.
+static_assert(kTextBufferSize % 64 == 0);
+
+static std::uint64_t BlockMask(const TextFile& f, std::size_t base) {
+  const char* p = f.buf + base;
+  std::uint64_t m = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eof = _mm_set1_epi8('\x1A');
+  for (int i = 0; i < 4; ++i) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                               _mm_cmpeq_epi8(v, eof));
+    m |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
   }
-  return e;
+#else
+  for (int i = 0; i < 64; ++i) {
+    char c = p[i];
+    if (c == '\r' || c == '\n' || c == '\x1A') m |= std::uint64_t{1} << i;
+  }
+#endif
+  std::size_t held = f.end - base;
+  if (held < 64) m &= (std::uint64_t{1} << held) - 1;
+  return m;
 }
 
-int TextReadLine(TextFile& f, std::string_view* line, bool* got) {
+// Offset of the first CR, LF or 0x1A at or after pos, or end.  The block
+// last looked at is kept, since the next line most often ends in it.
+static inline std::size_t NextBreak(TextFile& f) {
+  std::size_t base = f.pos & ~std::size_t{63};
+  if (base != f.maskBase) {
+    f.maskBase = base;
+    f.mask = BlockMask(f, base);
+  }
+  std::uint64_t m = f.mask & (~std::uint64_t{0} << (f.pos & 63));
+  while (m == 0) {
+    base += 64;
+    if (base >= f.end) return f.end;
+    m = BlockMask(f, base);
+    f.maskBase = base;
+    f.mask = m;
+  }
+  return base + static_cast<std::size_t>(std::countr_zero(m));
+}
+
+// Any line: across buffer fills, at a lone CR or a Ctrl-Z, at the end.
+static int ReadLineSlow(TextFile& f, std::string_view* line, bool* got) {
   *got = false;
   *line = {};
   if (f.atEnd) return 0;
@@ -74,9 +122,9 @@ int TextReadLine(TextFile& f, std::string_view* line, bool* got) {
       }
     }
     const char* start = f.buf + f.pos;
-    const char* stop = FindBreak(start, f.buf + f.end);
-    std::size_t n = static_cast<std::size_t>(stop - start);
-    if (stop == f.buf + f.end) {
+    std::size_t stop = NextBreak(f);
+    std::size_t n = stop - f.pos;
+    if (stop == f.end) {
       // The line runs past the buffer: keep what fits and read on.
       f.longLine.Append(std::string_view(start, n));
       f.pos = f.end;
@@ -84,14 +132,22 @@ int TextReadLine(TextFile& f, std::string_view* line, bool* got) {
       spilled = true;
       continue;
     }
-    char c = *stop;
-    f.pos += n;
+    char c = f.buf[stop];
+    f.pos = stop;
     if (c == '\x1A') {
       f.atEnd = true;
       if (!inLine && n == 0) return 0;  // nothing before the Ctrl-Z on this line
     } else {
       ++f.pos;
-      if (c == '\r') f.skipLf = true;
+      if (c == '\r') {
+        // The LF of a CR LF is taken now when it is in the buffer, else by
+        // the next read.
+        if (f.pos == f.end) {
+          f.skipLf = true;
+        } else if (f.buf[f.pos] == '\n') {
+          ++f.pos;
+        }
+      }
     }
     if (spilled) {
       f.longLine.Append(std::string_view(start, n));
@@ -102,6 +158,25 @@ int TextReadLine(TextFile& f, std::string_view* line, bool* got) {
     *got = true;
     return 0;
   }
+}
+
+int TextReadLine(TextFile& f, std::string_view* line, bool* got) {
+  // Most lines end with LF or CR LF inside the buffer: taken here at once.
+  if (f.pos < f.end && !f.skipLf && !f.atEnd) {
+    std::size_t stop = NextBreak(f);
+    if (stop < f.end) {
+      char c = f.buf[stop];
+      std::size_t next = c == '\n' ? stop + 1 : stop + 2;
+      if (c == '\n' || (c == '\r' && next <= f.end && f.buf[stop + 1] == '\n')) {
+        std::size_t n = stop - f.pos;
+        *line = std::string_view(f.buf + f.pos, n < kMaxLine ? n : kMaxLine);
+        *got = true;
+        f.pos = next;
+        return 0;
+      }
+    }
+  }
+  return ReadLineSlow(f, line, got);
 }
 
 int TextClose(TextFile& f) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -28,6 +29,9 @@ struct TextFile {
   bool atEnd = false;   // physical end reached or 0x1A seen
   bool skipLf = false;  // the last line ended at a CR: a LF right after it belongs to it
   Str longLine;         // a line being assembled across two buffer fills
+  // Line breaks of the 64-byte block of buf at maskBase, one bit a byte.
+  std::size_t maskBase = static_cast<std::size_t>(-1);
+  std::uint64_t mask = 0;
   char buf[kTextBufferSize];
 };
 
