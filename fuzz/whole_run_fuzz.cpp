@@ -150,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 99:  // LINES
       return 0;
     default:
+      std::fprintf(stderr, "unexpected exit code %d\n", code);
       std::abort();
   }
   Check(gRun.lineCount >= 1 && gRun.lineCount <= 100);
@@ -165,9 +166,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   long long wantIn = ExpectedSize(gRun, gRun.inbound, gRun.settings.values[mivok::kInInfo].view());
   long long wantOut =
       ExpectedSize(gRun, gRun.outbound, gRun.settings.values[mivok::kOutInfo].view());
+  if (std::getenv("MIVOK_FUZZ_DEBUG")) {
+    std::fprintf(stderr, "in %s: %lld want %lld\nout %s: %lld want %lld\n", hostIn, SizeOf(hostIn),
+                 wantIn, hostOut, SizeOf(hostOut), wantOut);
+  }
   if (std::string(hostIn) == hostOut) {
-    // One file named twice: the outbound bulletin replaced the inbound one.
-    Check(SizeOf(hostOut) == wantOut);
+    // One file named twice: both handles write it from its start, so the
+    // longer of the two bulletins sets the size.
+    Check(SizeOf(hostOut) == (wantIn > wantOut ? wantIn : wantOut));
   } else {
     Check(SizeOf(hostIn) == wantIn);
     Check(SizeOf(hostOut) == wantOut);
