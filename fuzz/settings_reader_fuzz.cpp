@@ -1,0 +1,58 @@
+// ReadSettingsFile on any file contents.  Every value it hands back must be
+// trimmed, free of the ";" comment and no longer than a text holds; sections
+// and keys come back upper-cased.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/run.h"
+#include "sandbox_platform.h"
+#include "settings/settings.h"
+#include "text/helpers.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+mivok::Run gRun;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static std::string root = mivok_fuzz::EnterSandbox();
+  static mivok_fuzz::SandboxPlatform sys(root);
+  static bool init = (mivok::InitRun(gRun, sys, mivok::kMivok), true);
+  (void)init;
+
+  std::FILE* f = std::fopen("MIVOK.CFG", "wb");
+  if (!f) std::abort();
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+
+  // The program's own table, with a few lower-case and umlaut entries.
+  static const char* const kSections[] = {"INIT", "init", "INFO", "Größe", "", "ERROR"};
+  static const char* const kKeys[] = {"LINES", "logfilepath", "BBSNAME", "wert", "X", ""};
+  constexpr int kCount = 6;
+  mivok::Str sections[kCount], keys[kCount], values[kCount];
+  for (int i = 0; i < kCount; ++i) {
+    sections[i] = kSections[i];
+    keys[i] = kKeys[i];
+    values[i] = "unchanged";
+  }
+  mivok::ReadSettingsFile(gRun, "MIVOK.CFG", sections, keys, values, kCount - 1, " ");
+  sys.CloseAll();
+  for (int i = 0; i < kCount; ++i) {
+    std::string_view v = values[i].view();
+    Check(v.find(';') == std::string_view::npos);
+    Check(v.empty() || (v.front() != ' ' && v.back() != ' '));
+    Check(sections[i].view() == mivok::UpperCaseDe(kSections[i]).view());
+    Check(keys[i].view() == mivok::UpperCaseDe(kKeys[i]).view());
+  }
+  // An empty key never matches.
+  Check(values[kCount - 1].empty());
+  return 0;
+}

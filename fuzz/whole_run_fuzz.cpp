@@ -1,0 +1,182 @@
+// A whole run from fuzzed bytes: the input is split at lines "=====" into
+// MIVOK.CFG and up to four logs (LINE1.LOG ...), written into a private
+// directory, and the program runs on them with the in-memory screen.  A run
+// may end any way the program allows, but never crash, and a normal end must
+// leave two bulletins whose sizes follow from the tables and the settings by
+// the layout rules.
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/run.h"
+#include "driver/tables.h"
+#include "sandbox_platform.h"
+#include "settings/settings.h"
+#include "text/helpers.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+mivok::Run gRun;
+const mivok::Run gFresh{};
+
+void Put(const std::string& path, std::string_view bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+long long SizeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+std::size_t Len(std::string_view s) {
+  return s.size();
+}
+
+// Bytes of one bulletin, line by line as the writer lays them out.
+long long ExpectedSize(const mivok::Run& run, const mivok::SessionTable& table,
+                       std::string_view title) {
+  const auto& v = run.settings.values;
+  int count = mivok::TableCount(table);
+  int pages = count <= 16 ? 1 : (count + 15) / 16;
+  std::size_t bbs = Len(v[mivok::kBbsName].view());
+  if (bbs > 42) bbs = 42;
+  std::size_t headings = 0;
+  for (int i = mivok::kStartHeading; i <= mivok::kRecvHeading; ++i) headings += Len(v[i].view());
+  std::size_t titleLen = Len(title);
+  if (titleLen > 40) titleLen = 40;
+  long long total = 0;
+  int position = 1;
+  for (int page = 1; page <= pages; ++page) {
+    total += 56 + bbs;        // header line
+    total += 2;               // empty line
+    total += 104 + headings;  // heading line
+    int rows = 0;
+    for (; rows < 16 && position <= count; ++rows, ++position) {
+      const mivok::SessionRecord& r = mivok::RecordAt(table, position);
+      const mivok::Str trimmedAddress = mivok::Trimmed(r.address.view());
+      std::string_view address = trimmedAddress.view();
+      std::size_t at = address.find('@');
+      std::size_t shownAddress = at == std::string_view::npos ? address.size() : at;
+      total += 73 + Len(mivok::Trimmed(r.startTime.view()).view()) +
+               Len(mivok::Trimmed(r.systemName.view()).view()) + shownAddress +
+               Len(mivok::Trimmed(r.speed.view()).view()) +
+               Len(mivok::Trimmed(r.sent.view()).view()) +
+               Len(mivok::Trimmed(r.received.view()).view());
+    }
+    total += 28;                 // bottom frame
+    total += 2LL * (17 - rows);  // empty lines
+    std::string pageText = "(Seite " + std::to_string(page) + "/" + std::to_string(pages) + ")";
+    total += 17 + titleLen + pageText.size();  // footer
+    total += 4;                                // pause line
+  }
+  return total;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static std::string root = mivok_fuzz::EnterSandbox();
+  static mivok_fuzz::SandboxPlatform sys(root);
+  if (size > 1 << 16) return 0;
+
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(root, ec)) {
+    std::filesystem::remove_all(e.path(), ec);
+  }
+  std::filesystem::create_directory(root + "/logs", ec);
+  std::filesystem::create_directory(root + "/out", ec);
+
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> parts;
+  const std::string_view sep = "\n=====\n";
+  while (parts.size() < 4) {
+    std::size_t p = in.find(sep);
+    if (p == std::string_view::npos) break;
+    parts.push_back(in.substr(0, p));
+    in.remove_prefix(p + sep.size());
+  }
+  parts.push_back(in);
+  Put(root + "/MIVOK.CFG", parts[0]);
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    Put(root + "/logs/LINE" + std::to_string(i) + ".LOG", parts[i]);
+  }
+
+  // The last byte picks the program; the screen starts on any row.
+  const mivok::Variant& variant = size > 0 && (data[size - 1] & 1) ? mivok::kMivok2 : mivok::kMivok;
+  gRun = gFresh;
+  sys.StartScreen(size > 1 ? 1 + data[size - 2] % 25 : 1);
+  sys.errorOutput.clear();
+  mivok::InitRun(gRun, sys, variant);
+  int code;
+  try {
+    code = mivok::RunProgram(gRun);
+  } catch (const mivok::RunEnded& e) {
+    code = e.code;
+  }
+  sys.CloseAll();
+  struct FreeAtEnd {
+    ~FreeAtEnd() { sys.FreeBlocks(); }
+  } freeAtEnd;
+  if (!variant.fixedTables && sys.blocks().size() == 6) {
+    // The chunks in the order they were reserved: inbound 1, outbound 1, ...
+    for (int c = 0; c < mivok::kChunkCount; ++c) {
+      gRun.inbound.chunks[c] = static_cast<mivok::SessionRecord*>(sys.blocks()[2 * c]);
+      gRun.outbound.chunks[c] = static_cast<mivok::SessionRecord*>(sys.blocks()[2 * c + 1]);
+    }
+  }
+
+  // Configuration faults, and the file errors a create in the sandbox can
+  // meet (a name that is a directory, a missing or refused path).
+  switch (code) {
+    case 0:
+      break;
+    case 2:   // no MIVOK.CFG cannot happen, but a file "not found" can
+    case 3:   // directory check, or a create in a missing directory
+    case 5:   // a create on a directory name or outside the sandbox
+    case 99:  // LINES
+      return 0;
+    default:
+      std::fprintf(stderr, "unexpected exit code %d\n", code);
+      std::abort();
+  }
+  Check(gRun.lineCount >= 1 && gRun.lineCount <= 100);
+  Check(mivok::TableCount(gRun.inbound) <= mivok::kTableCapacity);
+  Check(mivok::TableCount(gRun.outbound) <= mivok::kTableCapacity);
+  // Paths as the writer builds them: the directory, one backslash, the name.
+  std::string dir(mivok::WithBackslash(gRun.settings.values[mivok::kOutPath].view()).view());
+  std::string inPath = dir + std::string(gRun.settings.values[mivok::kInfName].view());
+  std::string outPath = dir + std::string(gRun.settings.values[mivok::kOutfName].view());
+  char hostIn[4096], hostOut[4096];
+  mivok::HostPath(inPath, hostIn, sizeof hostIn);
+  mivok::HostPath(outPath, hostOut, sizeof hostOut);
+  long long wantIn = ExpectedSize(gRun, gRun.inbound, gRun.settings.values[mivok::kInInfo].view());
+  long long wantOut =
+      ExpectedSize(gRun, gRun.outbound, gRun.settings.values[mivok::kOutInfo].view());
+  if (std::getenv("MIVOK_FUZZ_DEBUG")) {
+    std::fprintf(stderr, "in %s: %lld want %lld\nout %s: %lld want %lld\n", hostIn, SizeOf(hostIn),
+                 wantIn, hostOut, SizeOf(hostOut), wantOut);
+  }
+  if (std::string(hostIn) == hostOut) {
+    // One file named twice: both handles write it from its start, so the
+    // longer of the two bulletins sets the size.
+    Check(SizeOf(hostOut) == (wantIn > wantOut ? wantIn : wantOut));
+  } else {
+    Check(SizeOf(hostIn) == wantIn);
+    Check(SizeOf(hostOut) == wantOut);
+  }
+  return 0;
+}

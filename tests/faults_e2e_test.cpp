@@ -1,0 +1,369 @@
+// Faults met end to end with the built programs: refused and missing output
+// places, logs that cannot be read or change while they are read, path
+// length limits, a settings file that is no file, and a screen that cannot
+// be written.  Each case checks the exit code, the message and the state of
+// both bulletin files afterwards.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+namespace mivok_e2e {
+namespace {
+
+const std::vector<std::string> kBoth = {MivokBin(), Mivok2Bin()};
+
+// One inbound session of today, as the front-end writes it.
+std::string Session(const std::string& name, const std::string& time = "10:00") {
+  std::string t = TodayStamp();
+  auto line = [&](const std::string& sec, const std::string& msg) {
+    return "+ " + t + " " + time + ":" + sec + " MAIL " + msg + "\r\n";
+  };
+  return line("01", "Incoming call at 14400 bps") + line("02", "Name: " + name) +
+         line("02", "Address: 2:240/1") + line("03", " SEND MAILPKT.PKT (2048 bytes)") +
+         line("04", "End of mail session") + line("05", "Incoming session for " + name);
+}
+
+struct Install {
+  TempDir dir;
+  Install() {
+    MakeDir(dir / "logs");
+    MakeDir(dir / "out");
+  }
+  void Config(const std::string& lines = "1", const std::string& inName = "IN.BBS",
+              const std::string& outName = "OUT.BBS", const std::string& logName = "LINE%_.LOG",
+              const std::string& logPath = "") const {
+    WriteFile(dir / "MIVOK.CFG", "[INIT]\r\nLOGFILENAME " + logName + "\r\nLOGFILEPATH " +
+                                     (logPath.empty() ? dir / "logs" : logPath) + "\r\nOUTPATH " +
+                                     (dir / "out") + "\r\nLINES " + lines + "\r\nINFNAME " +
+                                     inName + "\r\nOUTFNAME " + outName + "\r\n");
+  }
+  std::string In() const { return dir / "out/IN.BBS"; }
+  std::string Out() const { return dir / "out/OUT.BBS"; }
+};
+
+// Pages of a bulletin as the layout has them: 23 lines each, the page text
+// "(Seite m/n)" in every footer, and the file ends with the pause line.
+void ExpectWellFormed(const std::string& bytes, const std::string& what) {
+  int pages = 0;
+  for (std::size_t p = bytes.find("(Seite "); p != std::string::npos;
+       p = bytes.find("(Seite ", p + 1)) {
+    ++pages;
+  }
+  ASSERT_GE(pages, 1) << what;
+  int lineEnds = 0;
+  for (std::size_t p = bytes.find("\r\n"); p != std::string::npos; p = bytes.find("\r\n", p + 2)) {
+    ++lineEnds;
+  }
+  EXPECT_EQ(lineEnds, 23 * pages) << what;
+  std::string last = "(Seite " + std::to_string(pages) + "/" + std::to_string(pages) + ")";
+  EXPECT_NE(bytes.find(last), std::string::npos) << what;
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 4), "\x01\x0C\r\n") << what;
+}
+
+// The run-time error stop's line: on the screen in mivok, on the error
+// output in mivok2; either way it names the number and its message.
+void ExpectErrorStop(const ProcResult& r, const std::string& bin, int code,
+                     const std::string& message) {
+  std::string where = bin == Mivok2Bin() ? r.err : r.out;
+  std::string number = "Laufzeitfehler " + std::to_string(code);
+  EXPECT_NE(where.find(number), std::string::npos) << bin << "\nout:\n"
+                                                   << r.out << "err:\n"
+                                                   << r.err;
+  EXPECT_NE(where.find(message), std::string::npos) << bin << "\n" << where;
+  EXPECT_EQ(r.out.find("Verarbeitung abgeschlossen!"), std::string::npos) << r.out;
+}
+
+bool WritableDespitePermissions(const std::string& dir) {
+  std::string probe = dir + "/probe";
+  int fd = open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+// A bulletin that cannot be created stops the run with the system's number;
+// the inbound bulletin is created first, so a refused outbound one leaves
+// the inbound one created and empty.
+TEST(FaultsE2E, BulletinThatCannotBeCreated) {
+  struct Case {
+    const char* what;
+    std::string inName, outName;
+    int code;
+    std::string message;
+    bool inboundLeftEmpty;  // else: no inbound bulletin at all
+  };
+  const Case cases[] = {
+      {"inbound in a missing subdirectory", "sub\\IN.BBS", "OUT.BBS", 3, "Pfad nicht gefunden",
+       false},
+      {"outbound in a missing subdirectory", "IN.BBS", "sub\\OUT.BBS", 3, "Pfad nicht gefunden",
+       true},
+      {"inbound name is the directory itself", "", "OUT.BBS", 5, "Zugriff auf Datei verweigert",
+       false},
+  };
+  for (const std::string& bin : kBoth) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(bin + ", " + c.what);
+      Install s;
+      s.Config("1", c.inName, c.outName);
+      WriteFile(s.dir / "logs/LINE1.LOG", Session("Nordlicht"));
+      ProcResult r = RunIn(bin, s.dir.path());
+      EXPECT_EQ(r.exitCode, c.code);
+      ExpectErrorStop(r, bin, c.code, c.message);
+      if (c.inboundLeftEmpty) {
+        ASSERT_TRUE(FileExists(s.In()));
+        EXPECT_EQ(ReadFile(s.In()), "");
+      } else {
+        EXPECT_FALSE(FileExists(s.In()));
+      }
+      EXPECT_FALSE(FileExists(s.Out()));
+      EXPECT_FALSE(FileExists(s.dir / "out/sub"));
+    }
+  }
+}
+
+TEST(FaultsE2E, ReadOnlyOutputDirectory) {
+  for (const std::string& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    Install s;
+    s.Config();
+    WriteFile(s.dir / "logs/LINE1.LOG", Session("Nordlicht"));
+    chmod((s.dir / "out").c_str(), 0555);
+    if (WritableDespitePermissions(s.dir / "out")) {
+      GTEST_SKIP() << "permissions do not apply to this user (root): a 0555 directory is writable";
+    }
+    ProcResult r = RunIn(bin, s.dir.path());
+    EXPECT_EQ(r.exitCode, 5);
+    ExpectErrorStop(r, bin, 5, "Zugriff auf Datei verweigert");
+    EXPECT_FALSE(FileExists(s.In()));
+    EXPECT_FALSE(FileExists(s.Out()));
+  }
+}
+
+// Logs that cannot be read are skipped without a word; the readable one is
+// listed.
+TEST(FaultsE2E, UnreadableLogsAreSkippedSilently) {
+  struct Case {
+    const char* what;
+    bool needsPermissions;
+  };
+  const Case cases[] = {{"log is a directory", false}, {"log without read permission", true}};
+  for (const std::string& bin : kBoth) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(bin + ", " + c.what);
+      Install s;
+      s.Config("2");
+      WriteFile(s.dir / "logs/LINE2.LOG", Session("Nordlicht"));
+      if (c.needsPermissions) {
+        WriteFile(s.dir / "logs/LINE1.LOG", Session("Geheim"));
+        chmod((s.dir / "logs/LINE1.LOG").c_str(), 0);
+        int fd = open((s.dir / "logs/LINE1.LOG").c_str(), O_RDONLY);
+        if (fd >= 0) {
+          close(fd);
+          std::cout << "[  SKIPPED ] " << c.what << ": this user (root) reads any file\n";
+          continue;
+        }
+      } else {
+        MakeDir(s.dir / "logs/LINE1.LOG");
+      }
+      ProcResult r = RunIn(bin, s.dir.path());
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out.find("Fehler"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("  Verarbeitung abgeschlossen!"), std::string::npos) << r.out;
+      std::string in = ReadFile(s.In());
+      ExpectWellFormed(in, "inbound");
+      ExpectWellFormed(ReadFile(s.Out()), "outbound");
+      EXPECT_NE(in.find("Nordlicht"), std::string::npos);
+      EXPECT_EQ(in.find("Geheim"), std::string::npos);
+    }
+  }
+}
+
+// Another process changes the log while the run reads it: appending whole
+// sessions, or cutting the file to nothing.  The run ends normally and both
+// bulletins are whole.
+TEST(FaultsE2E, LogChangedWhileRead) {
+  enum class Change { kAppend, kTruncate };
+  for (const std::string& bin : kBoth) {
+    for (Change change : {Change::kAppend, Change::kTruncate}) {
+      SCOPED_TRACE(bin + (change == Change::kAppend ? ", appended" : ", truncated"));
+      Install s;
+      s.Config();
+      std::string logPath = s.dir / "logs/LINE1.LOG";
+      {
+        // A first session, then 40 MB of another day's lines: a read of a
+        // noticeable time during which the log changes.
+        std::ofstream log(logPath, std::ios::binary);
+        log << Session("Erster", "01:00");
+        std::string line =
+            "+ " + OtherDayStamp() + " 12:00:00 MAIL  RECV 0000FFFE.MO1 (1 bytes)\r\n";
+        std::string block;
+        while (block.size() < (1u << 20)) block += line;
+        for (int i = 0; i < 40; ++i) {
+          log.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+      }
+      std::atomic<bool> done{false};
+      int changes = 0;
+      std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!done) {
+          if (change == Change::kAppend) {
+            std::ofstream log(logPath, std::ios::binary | std::ios::app);
+            log << Session("Nachzuegler " + std::to_string(changes % 10), "02:00");
+          } else {
+            truncate(logPath.c_str(), 0);
+          }
+          ++changes;
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      });
+      ProcResult r = RunIn(bin, s.dir.path());
+      done = true;
+      other.join();
+      EXPECT_GT(changes, 0);
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_EQ(r.err, "");
+      ExpectWellFormed(ReadFile(s.In()), "inbound");
+      ExpectWellFormed(ReadFile(s.Out()), "outbound");
+    }
+  }
+}
+
+// mivok cuts a log path to 79 characters before opening it, so a path of 80
+// names the log of its first 79 characters; mivok2 takes 255.
+TEST(FaultsE2E, LogPathLengthLimits) {
+  struct Case {
+    std::string bin;
+    std::size_t length;  // of the whole path: LOGFILEPATH, a backslash, the name
+    bool cut;            // the program opens the path's first 79 characters
+  };
+  const Case cases[] = {
+      {MivokBin(), 79, false},  {MivokBin(), 80, true},    {MivokBin(), 255, true},
+      {Mivok2Bin(), 80, false}, {Mivok2Bin(), 255, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bin + ", " + std::to_string(c.length));
+    Install s;
+    std::string logDir = s.dir / "logs";
+    std::size_t prefix = logDir.size() + 1;  // the backslash the program adds
+    ASSERT_LT(prefix + 12, 79u) << "temporary directory path too long for this test";
+    std::string name(c.length - prefix - 4, 'L');
+    name += ".LOG";
+    s.Config("1", "IN.BBS", "OUT.BBS", name, logDir);
+    WriteFile(logDir + "/" + name, Session("Volle Laenge"));
+    // The file named by the first 79 characters of the path.
+    std::string cutName = name.substr(0, 79 - prefix);
+    if (c.length > 79) WriteFile(logDir + "/" + cutName, Session("Gekuerzt"));
+    ProcResult r = RunIn(c.bin, s.dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::string in = ReadFile(s.In());
+    ExpectWellFormed(in, "inbound");
+    EXPECT_EQ(in.find("Volle Laenge") != std::string::npos, !c.cut) << in;
+    EXPECT_EQ(in.find("Gekuerzt") != std::string::npos, c.cut) << in;
+  }
+}
+
+// A directory named MIVOK.CFG is no settings file (2); a file that cannot be
+// read counts as empty, so LINES is missing (99).
+TEST(FaultsE2E, SettingsFileThatCannotBeRead) {
+  for (const std::string& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    {
+      Install s;
+      MakeDir(s.dir / "MIVOK.CFG");
+      ProcResult r = RunIn(bin, s.dir.path());
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_NE(r.out.find("  Fehler 2 :  Datei nicht gefunden (MIVOK.CFG)"), std::string::npos)
+          << r.out;
+      EXPECT_FALSE(FileExists(s.In()));
+      EXPECT_FALSE(FileExists(s.Out()));
+    }
+    {
+      Install s;
+      s.Config();
+      chmod((s.dir / "MIVOK.CFG").c_str(), 0);
+      int fd = open((s.dir / "MIVOK.CFG").c_str(), O_RDONLY);
+      if (fd >= 0) {
+        close(fd);
+        std::cout << "[  SKIPPED ] unreadable MIVOK.CFG: this user (root) reads any file\n";
+        continue;
+      }
+      ProcResult r = RunIn(bin, s.dir.path());
+      EXPECT_EQ(r.exitCode, 99);
+      EXPECT_NE(r.out.find(" Fehler! (MIVOK.CFG, Lines-Angabe)"), std::string::npos) << r.out;
+      EXPECT_FALSE(FileExists(s.In()));
+      EXPECT_FALSE(FileExists(s.Out()));
+    }
+  }
+}
+
+// Runs bin in cwd with its standard output a pipe whose reading end is
+// already closed; gives the exit code and the error output.
+ProcResult RunIntoClosedPipe(const std::string& bin, const std::string& cwd) {
+  ProcResult r;
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return r;
+  close(outPipe[0]);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    close(errPipe[0]);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    char* argv[] = {const_cast<char*>(bin.c_str()), nullptr};
+    char lang[] = "LANG=C";
+    char* envp[] = {lang, nullptr};
+    execve(bin.c_str(), argv, envp);
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(errPipe[0], buf, sizeof buf)) > 0) r.err.append(buf, static_cast<size_t>(n));
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  return r;
+}
+
+// The screen itself cannot be written (nobody reads the pipe): the run-time
+// error stop with a write error, told on the error output.  The report goes
+// out at the end, so both bulletins are already whole.
+TEST(FaultsE2E, ScreenWriteIntoClosedPipe) {
+  for (const std::string& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    Install s;
+    s.Config();
+    WriteFile(s.dir / "logs/LINE1.LOG", Session("Nordlicht"));
+    ProcResult r = RunIntoClosedPipe(bin, s.dir.path());
+    EXPECT_EQ(r.exitCode, 101);
+    std::string name = bin == MivokBin() ? "mivok" : "mivok2";
+    EXPECT_EQ(r.err.rfind(name + ": Laufzeitfehler 101 (Schreibfehler auf Diskette/Platte)", 0), 0u)
+        << r.err;
+    std::string in = ReadFile(s.In());
+    ExpectWellFormed(in, "inbound");
+    ExpectWellFormed(ReadFile(s.Out()), "outbound");
+    EXPECT_NE(in.find("Nordlicht"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace mivok_e2e

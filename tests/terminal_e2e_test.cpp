@@ -1,0 +1,422 @@
+// What a sysop sees on a real terminal: the programs run inside a private
+// tmux server (an 80x25 pane with a plain shell), and the test reads the
+// pane back with its colours.  Checked are the banner's colours, the rows
+// the run leaves, the colours after the end, scrolling from the bottom row,
+// the fault screens, NO_COLOR, TERM=dumb and Ctrl-C while a log is read.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+namespace mivok_e2e {
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+std::string Output(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool HaveTmux() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+// One screen cell as the pane shows it: the character and its foreground
+// (-1: the terminal's own colour; otherwise the SGR number 30-37 / 90-97, or
+// 256 + n for a 256-colour index).
+struct Cell {
+  char ch = ' ';
+  int fg = -1;
+  int bg = -1;
+};
+using Row = std::vector<Cell>;
+
+// Reads `tmux capture-pane -e` output: text with SGR sequences.
+std::vector<Row> ParseCapture(const std::string& raw) {
+  std::vector<Row> rows(1);
+  int fg = -1, bg = -1;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '\n') {
+      rows.emplace_back();
+      continue;
+    }
+    if (c == '\x1b' && i + 1 < raw.size() && raw[i + 1] == '[') {
+      std::size_t end = raw.find_first_of("ABCDHJKmsu", i + 2);
+      if (end == std::string::npos) break;
+      if (raw[end] == 'm') {
+        std::vector<int> params;
+        std::string body = raw.substr(i + 2, end - i - 2);
+        std::size_t s = 0;
+        while (s <= body.size()) {
+          std::size_t e = body.find(';', s);
+          if (e == std::string::npos) e = body.size();
+          params.push_back(e > s ? std::atoi(body.substr(s, e - s).c_str()) : 0);
+          s = e + 1;
+        }
+        for (std::size_t k = 0; k < params.size(); ++k) {
+          int p = params[k];
+          if (p == 0) {
+            fg = bg = -1;
+          } else if (p == 39) {
+            fg = -1;
+          } else if (p == 49) {
+            bg = -1;
+          } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
+            fg = p;
+          } else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) {
+            bg = p;
+          } else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+            (p == 38 ? fg : bg) = 256 + params[k + 2];
+            k += 2;
+          }
+        }
+      }
+      i = end;
+      continue;
+    }
+    rows.back().push_back(Cell{c, fg, bg});
+  }
+  return rows;
+}
+
+std::string Text(const Row& row) {
+  std::string s;
+  for (const Cell& c : row) s += c.ch;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool AnyColour(const Row& row) {
+  for (const Cell& c : row) {
+    if (c.fg != -1 || c.bg != -1) return true;
+  }
+  return false;
+}
+
+// A tmux server of its own, one 80x25 pane running a plain bash.
+class Pane {
+ public:
+  explicit Pane(const std::string& home) {
+    tmux_ = "tmux -L mivok-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_) +
+            " -f /dev/null";
+    std::string shell = "env -i HOME=" + home +
+                        " TERM=xterm-256color PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8"
+                        " PS1='$ ' bash --norc --noprofile";
+    ok_ = std::system((tmux_ + " new-session -d -x 80 -y 25 -s t -c " + Quote(home) + " " +
+                       Quote(shell) + " \\; set -g status off >/dev/null 2>&1")
+                          .c_str()) == 0;
+  }
+  ~Pane() { std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str()); }
+  bool ok() const { return ok_; }
+
+  // Types the line and Enter.
+  void Type(const std::string& line) {
+    std::system((tmux_ + " send-keys -t t -l " + Quote(line)).c_str());
+    std::system((tmux_ + " send-keys -t t Enter").c_str());
+  }
+  // Appends everything the pane's programs write to `file`.
+  void Record(const std::string& file) {
+    std::system((tmux_ + " pipe-pane -t t " + Quote("cat >> " + Quote(file))).c_str());
+  }
+  void Key(const std::string& key) { std::system((tmux_ + " send-keys -t t " + key).c_str()); }
+  std::string Capture(bool colours) {
+    return Output(tmux_ + " capture-pane -p " + (colours ? "-e " : "") + "-t t");
+  }
+  // Waits until the plain pane text matches `pattern`; the text, or "" on time-out.
+  std::string WaitFor(const std::string& pattern, int seconds = 20) {
+    std::regex re(pattern);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      std::string text = Capture(false);
+      if (std::regex_search(text, re)) return text;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+  }
+  // Runs the command line in the pane, the screen cleared first (unless
+  // `prelude` says otherwise); waits for the exit code the shell prints.
+  int RunCommand(const std::string& command, const std::string& prelude = "clear") {
+    // "R""C=" so that the typed line itself never reads as the result.
+    Type(prelude + "; " + command + "; echo \"R\"\"C=$?\"");
+    std::string text = WaitFor("RC=[0-9]+");
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex("RC=([0-9]+)"))) return -1;
+    return std::atoi(m.str(1).c_str());
+  }
+
+ private:
+  static inline int count_ = 0;
+  std::string tmux_;
+  bool ok_ = false;
+};
+
+// The index of the first row whose text begins with `prefix`, or -1.
+int FindRow(const std::vector<Row>& rows, const std::string& prefix) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (Text(rows[i]).rfind(prefix, 0) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const std::string kBannerName = " mivok 1.12 BETA";
+
+struct Install {
+  TempDir dir;
+  Install() {
+    MakeDir(dir / "logs");
+    MakeDir(dir / "out");
+  }
+  void Config(const std::string& lines = "1", const std::string& outPath = "",
+              const std::string& logName = "LINE%_.LOG") const {
+    WriteFile(dir / "MIVOK.CFG", "[INIT]\r\nLOGFILENAME " + logName + "\r\nLOGFILEPATH " +
+                                     (dir / "logs") + "\r\nOUTPATH " +
+                                     (outPath.empty() ? dir / "out" : outPath) + "\r\nLINES " +
+                                     lines + "\r\nINFNAME IN.BBS\r\nOUTFNAME OUT.BBS\r\n");
+  }
+  std::string Cd() const { return "cd " + Quote(dir.path()); }
+};
+
+#define NEED_TMUX()                                         \
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed"; \
+  do {                                                      \
+  } while (0)
+
+// Banner colours and rows, the closing row and the colours after the end;
+// once from the top of a cleared pane and once from its bottom row, where
+// every line of the run scrolls the pane.
+TEST(TerminalE2E, NormalRunShowsBannerColoursAndClosingRowAndRestoresColours) {
+  NEED_TMUX();
+  struct Case {
+    const char* what;
+    std::string prelude;
+    int startRow;  // 0-based pane row of the cursor at start; -1: the bottom after scrolling
+  };
+  const Case cases[] = {
+      {"top of a cleared pane", "clear", 0},
+      {"bottom row of a full pane", "clear; for i in $(seq 1 40); do echo fill$i; done", -1},
+  };
+  for (const std::string& bin : {MivokBin(), Mivok2Bin()}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(bin + ", " + c.what);
+      Install s;
+      s.Config();
+      Pane pane(s.dir.path());
+      ASSERT_TRUE(pane.ok());
+      ASSERT_EQ(pane.RunCommand(s.Cd() + "; " + bin, c.prelude), 0);
+      std::string raw = pane.Capture(true);
+      std::vector<Row> rows = ParseCapture(raw);
+      int banner = FindRow(rows, kBannerName);
+      ASSERT_GE(banner, 1) << raw;
+      if (c.startRow >= 0) {
+        EXPECT_EQ(banner, c.startRow + 1) << raw;
+      } else {
+        // The start row was the empty row under the last filler line.
+        EXPECT_EQ(Text(rows[banner - 1]), "");
+        EXPECT_EQ(Text(rows[banner - 2]), "fill40");
+      }
+      const Row& b = rows[banner];
+      std::string bannerText = Text(b);
+      // Name and version in bright white (97), the maker's line in yellow (93).
+      std::size_t nameEnd = kBannerName.size();
+      ASSERT_GT(bannerText.size(), nameEnd + 3);
+      EXPECT_EQ(bannerText.substr(nameEnd, 3), "   ");
+      for (std::size_t col = 1; col < nameEnd; ++col) EXPECT_EQ(b[col].fg, 97) << "col " << col;
+      for (std::size_t col = nameEnd; col < bannerText.size(); ++col) {
+        EXPECT_EQ(b[col].fg, 93) << "col " << col;
+      }
+      // Build line in the terminal's own colour, then the row the settings'
+      // line feed passed over, then the progress row with the closing text.
+      ASSERT_LT(banner + 3, static_cast<int>(rows.size()));
+      EXPECT_EQ(Text(rows[banner + 1]).rfind(" Erstellt am ", 0), 0u) << raw;
+      EXPECT_FALSE(AnyColour(rows[banner + 1]));
+      EXPECT_EQ(Text(rows[banner + 2]), "");
+      EXPECT_EQ(Text(rows[banner + 3]), "  Verarbeitung abgeschlossen!");
+      EXPECT_FALSE(AnyColour(rows[banner + 3]));
+      // Nothing coloured after the program: the exit code line and the prompt.
+      ASSERT_LT(banner + 5, static_cast<int>(rows.size()));
+      EXPECT_EQ(Text(rows[banner + 4]), "RC=0");
+      EXPECT_EQ(Text(rows[banner + 5]), "$");
+      for (std::size_t r = banner + 4; r < rows.size(); ++r) {
+        EXPECT_FALSE(AnyColour(rows[r])) << "row " << r;
+      }
+      EXPECT_EQ(raw.find("Verarbeite Logfiles"), std::string::npos);
+      EXPECT_EQ(raw.find("Lade CFG"), std::string::npos);
+    }
+  }
+}
+
+// The configuration faults: their rows relative to the banner, in the
+// terminal's own colour (light grey), and the exit code.
+TEST(TerminalE2E, ConfigurationFaultScreens) {
+  NEED_TMUX();
+  struct Case {
+    const char* what;
+    int code;
+    std::vector<std::string> rowsAfterBuildLine;  // from the row the line feed passed over
+  };
+  for (const std::string& bin : {MivokBin(), Mivok2Bin()}) {
+    Install s;
+    std::string missing = s.dir / "nowhere";
+    const Case cases[] = {
+        {"no settings file", 2, {"", "  Fehler 2 :  Datei nicht gefunden (MIVOK.CFG)", "", "RC=2"}},
+        {"LINES empty",
+         99,
+         {"", "  Lade CFG Einstellungen...", "", " Fehler! (MIVOK.CFG, Lines-Angabe)", "",
+          "RC=99"}},
+        {"OUTPATH missing",
+         3,
+         {"", "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (OutPath)...", "  > " + missing, "",
+          "RC=3"}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(bin + ", " + c.what);
+      std::remove((s.dir / "MIVOK.CFG").c_str());
+      if (c.code == 99) s.Config("");
+      if (c.code == 3) s.Config("1", missing);
+      Pane pane(s.dir.path());
+      ASSERT_TRUE(pane.ok());
+      ASSERT_EQ(pane.RunCommand(s.Cd() + "; " + bin), c.code);
+      std::string raw = pane.Capture(true);
+      std::vector<Row> rows = ParseCapture(raw);
+      int banner = FindRow(rows, kBannerName);
+      ASSERT_EQ(banner, 1) << raw;
+      for (std::size_t i = 0; i < c.rowsAfterBuildLine.size(); ++i) {
+        const Row& row = rows[banner + 2 + i];
+        EXPECT_EQ(Text(row), c.rowsAfterBuildLine[i]) << "row " << i << "\n" << raw;
+        EXPECT_FALSE(AnyColour(row)) << "row " << i;
+      }
+      EXPECT_FALSE(FileExists(s.dir / "out/IN.BBS"));
+      EXPECT_FALSE(FileExists(s.dir / "out/OUT.BBS"));
+    }
+  }
+}
+
+// NO_COLOR keeps every row of the run in the terminal's own colours.
+TEST(TerminalE2E, NoColorLeavesEveryRowUncoloured) {
+  NEED_TMUX();
+  for (const std::string& bin : {MivokBin(), Mivok2Bin()}) {
+    SCOPED_TRACE(bin);
+    Install s;
+    s.Config();
+    Pane pane(s.dir.path());
+    ASSERT_TRUE(pane.ok());
+    ASSERT_EQ(pane.RunCommand(s.Cd() + "; NO_COLOR=1 " + bin), 0);
+    std::string raw = pane.Capture(true);
+    std::vector<Row> rows = ParseCapture(raw);
+    int banner = FindRow(rows, kBannerName);
+    ASSERT_EQ(banner, 1) << raw;
+    EXPECT_EQ(Text(rows[banner + 3]), "  Verarbeitung abgeschlossen!");
+    for (const Row& row : rows) EXPECT_FALSE(AnyColour(row)) << Text(row);
+  }
+}
+
+// The bytes a run writes to its terminal, recorded by tmux between two
+// markers the shell prints: with TERM=dumb the plain report without a single
+// escape sequence; with a real terminal type, sequences (so the recording
+// does see them).
+TEST(TerminalE2E, DumbTerminalGetsThePlainReport) {
+  NEED_TMUX();
+  for (const std::string& bin : {MivokBin(), Mivok2Bin()}) {
+    for (bool dumb : {true, false}) {
+      SCOPED_TRACE(bin + (dumb ? ", TERM=dumb" : ", TERM=xterm-256color"));
+      Install s;
+      s.Config();
+      Pane pane(s.dir.path());
+      ASSERT_TRUE(pane.ok());
+      std::string rawFile = s.dir / "pane.raw";
+      pane.Record(rawFile);
+      // "ST""ART" typed, START printed: the echoed command line never matches.
+      std::string cmd =
+          s.Cd() + "; echo ST\"\"ART; " + (dumb ? "TERM=dumb " : "") + bin + "; echo EN\"\"D";
+      ASSERT_EQ(pane.RunCommand(cmd), 0);
+      std::string bytes = ReadFile(rawFile);
+      std::size_t a = bytes.find("START\r\n"), b = bytes.find("END\r\n");
+      ASSERT_NE(a, std::string::npos) << bytes;
+      ASSERT_NE(b, std::string::npos) << bytes;
+      ASSERT_LT(a, b);
+      std::string mine = bytes.substr(a + 7, b - a - 7);
+      if (dumb) {
+        EXPECT_EQ(mine.find('\x1b'), std::string::npos) << mine;
+        EXPECT_EQ(mine.rfind(kBannerName + "   ", 0), 0u) << mine;
+        EXPECT_NE(mine.find("\n  Verarbeitung abgeschlossen!\r\n"), std::string::npos) << mine;
+      } else {
+        EXPECT_NE(mine.find("\x1b["), std::string::npos) << mine;
+      }
+    }
+  }
+}
+
+// Ctrl-C while the logs are read: "^C" and a line end on the screen, exit
+// code 255, and no bulletin, as the break came before they were created.
+TEST(TerminalE2E, CtrlCWhileReadingEndsWith255AndNoBulletins) {
+  NEED_TMUX();
+  Install s;
+  {
+    // 50 MB of another day's lines under 60 names (hard links): some
+    // seconds of reading.
+    std::string big = s.dir / "logs/LINE1.LOG";
+    std::ofstream log(big, std::ios::binary);
+    std::string line = "+ " + OtherDayStamp() + " 12:00:00 MAIL  RECV 0000FFFE.MO1 (1 bytes)\r\n";
+    std::string block;
+    while (block.size() < (1u << 20)) block += line;
+    for (int i = 0; i < 50; ++i)
+      log.write(block.data(), static_cast<std::streamsize>(block.size()));
+    log.close();
+    for (int i = 2; i <= 60; ++i) {
+      std::filesystem::create_hard_link(big, s.dir / ("logs/LINE" + std::to_string(i) + ".LOG"));
+    }
+  }
+  s.Config("60");
+  for (const std::string& bin : {MivokBin(), Mivok2Bin()}) {
+    SCOPED_TRACE(bin);
+    Pane pane(s.dir.path());
+    ASSERT_TRUE(pane.ok());
+    // The terminal's own echo of ^C is switched off: what shows is the program's.
+    pane.Type("clear; stty -echoctl; " + s.Cd() + "; " + bin + "; echo \"R\"\"C=$?\"");
+    ASSERT_NE(pane.WaitFor("Verarbeite Logfiles"), "") << pane.Capture(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pane.Key("C-c");
+    std::string text = pane.WaitFor("RC=[0-9]+");
+    ASSERT_NE(text, "") << pane.Capture(false);
+    EXPECT_NE(text.find("RC=255"), std::string::npos) << text;
+    std::vector<Row> rows = ParseCapture(pane.Capture(true));
+    int progress = FindRow(rows, "  Verarbeite Logfiles...");
+    ASSERT_GE(progress, 0) << text;
+    // The break shows at the cursor (the progress mark's place), then a line end.
+    EXPECT_NE(Text(rows[progress]).find("^C"), std::string::npos) << text;
+    EXPECT_EQ(Text(rows[progress + 1]), "RC=255") << text;
+    EXPECT_FALSE(FileExists(s.dir / "out/IN.BBS"));
+    EXPECT_FALSE(FileExists(s.dir / "out/OUT.BBS"));
+  }
+}
+
+}  // namespace
+}  // namespace mivok_e2e
