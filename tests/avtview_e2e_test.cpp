@@ -406,7 +406,7 @@ TEST(AvtviewE2E, MivokBulletinRendersAsTheLayoutSays) {
 
   ProcResult run = RunIn(MivokBin(), dir.path());
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  if (!FileExists(dir / "out/IN.BBS")) GTEST_SKIP() << "mivok writes no bulletin yet";
+  ASSERT_TRUE(FileExists(dir / "out/IN.BBS"));
   ASSERT_TRUE(FileExists(dir / "out/OUT.BBS"));
 
   struct Bulletin {
