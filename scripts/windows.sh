@@ -62,7 +62,8 @@ unset DISPLAY WAYLAND_DISPLAY
 # and detached from our output: otherwise the first test's output pipe stays
 # open in them and every start pays for a new server.
 mkdir -p "$WINEPREFIX"
-"$WINESERVER" -p </dev/null >/dev/null 2>&1
+# (It fails when a server of this prefix is still up: then that one serves.)
+"$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
 stop_wine() { "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 timeout 300 "$WINE" wineboot -u </dev/null >/dev/null 2>&1
