@@ -4,8 +4,10 @@
 #   1. the unit tests (mivok_tests.exe) through ctest;
 #   2. the end-to-end scenarios of the Linux build (build/mivok_e2e, built with
 #      scripts/build.sh when missing) against mivok.exe and mivok2.exe, so
-#      both platforms must pass the same expectations.
-# Installs the cross compiler and wine (Debian) when they are missing.
+#      both platforms must write the same bulletins byte for byte.
+# Installs the cross compiler, the test sources and wine (Debian) when they
+# are missing.  Compiler and test output go to $WIN_BUILD_DIR/windows.log and
+# are shown only when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -15,6 +17,8 @@ BUILD_DIR=${BUILD_DIR:-build}
 bash scripts/setup.sh
 need=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
+# The cross build compiles GoogleTest from its sources.
+[ -d /usr/src/googletest ] || need+=(googletest)
 [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || need+=(wine64)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
@@ -28,13 +32,27 @@ WINE=/usr/lib/wine/wine64
 WINESERVER=$(dirname "$WINE")/wineserver
 [ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver)
 
-# Build.
-cmake -S . -B "$WIN_BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVOK_WERROR=ON -DMIVOK_BENCH=OFF >/dev/null
+mkdir -p "$WIN_BUILD_DIR"
 WIN_BUILD_ABS=$(cd "$WIN_BUILD_DIR" && pwd)
+LOG=$WIN_BUILD_ABS/windows.log
+: >"$LOG"
+# Runs a step with its output in the log; on failure shows the log's end.
+step() {
+  if ! "$@" >>"$LOG" 2>&1; then
+    echo "failed: $*" >&2
+    tail -n 80 "$LOG" >&2
+    return 1
+  fi
+}
+
+# Configure.  Release at -O2: the programs a sysop copies, and a build that
+# is quicker than one with debug information.
+step cmake -S . -B "$WIN_BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+  -DMIVOK_WERROR=ON -DMIVOK_BENCH=OFF
 
 # Wine: a prefix of our own, no windows, no debug chatter, no Mono/Gecko
-# installers.  The first start creates the prefix (a few seconds).
+# installers.  The first start creates the prefix (a minute or so).
 export WINEPREFIX=${MIVOK_WINEPREFIX:-$WIN_BUILD_ABS/wine-prefix}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEDEBUG=-all
@@ -44,35 +62,54 @@ unset DISPLAY WAYLAND_DISPLAY
 # and detached from our output: otherwise the first test's output pipe stays
 # open in them and every start pays for a new server.
 mkdir -p "$WINEPREFIX"
-"$WINESERVER" -p </dev/null >/dev/null 2>&1
+# (It fails when a server of this prefix is still up: then that one serves.)
+"$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
 stop_wine() { "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 timeout 300 "$WINE" wineboot -u </dev/null >/dev/null 2>&1
 
-# Test discovery runs mivok_tests.exe under wine, so the server must be up.
-cmake --build "$WIN_BUILD_DIR" -j"$(nproc)" --target mivok mivok2 mivok_tests
+# Build.  Test discovery runs mivok_tests.exe under wine, so the server must
+# be up by now.
+echo "== building mivok.exe, mivok2.exe, avtview.exe, mivok_tests.exe ($WIN_BUILD_DIR)"
+targets=(mivok mivok2 mivok_tests)
+[ -f src/viewer/avtview_main.cpp ] && targets+=(avtview)
+step cmake --build "$WIN_BUILD_DIR" -j"$(nproc)" --target "${targets[@]}"
 
 echo "== unit tests under wine"
-ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 120
+step ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 120
+tail -n 3 "$LOG" | grep -m1 'tests passed' || true
 
 # End-to-end: the Linux scenarios against the .exe programs.
 if [ ! -x "$BUILD_DIR/mivok_e2e" ]; then
-  BUILD_DIR="$BUILD_DIR" bash scripts/build.sh -DMIVOK_WERROR=ON
+  echo "== building the Linux end-to-end tests ($BUILD_DIR)"
+  BUILD_DIR="$BUILD_DIR" step bash scripts/build.sh -DMIVOK_WERROR=ON
 fi
-if [ -x "$BUILD_DIR/mivok_e2e" ]; then
-  for prog in mivok mivok2; do
-    cat >"$WIN_BUILD_ABS/run-$prog.sh" <<EOF
+for prog in mivok mivok2; do
+  # The test harness starts the program in the test's directory with the
+  # test's environment (MIVOKCFG among it); wine keeps both: the directory
+  # becomes the same place on drive Z:, and POSIX paths like /tmp/x in
+  # MIVOK.CFG or MIVOKCFG name that drive's \tmp\x.
+  cat >"$WIN_BUILD_ABS/run-$prog.sh" <<EOF
 #!/bin/sh
 # Starts $prog.exe under wine for the end-to-end tests.
 export WINEPREFIX='$WINEPREFIX' WINEDLLOVERRIDES='$WINEDLLOVERRIDES' WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
 exec '$WINE' '$WIN_BUILD_ABS/$prog.exe' "\$@"
 EOF
-    chmod +x "$WIN_BUILD_ABS/run-$prog.sh"
-  done
-  echo "== end-to-end tests against the Windows programs"
-  MIVOK_TEST_BIN="$WIN_BUILD_ABS/run-mivok.sh" MIVOK2_TEST_BIN="$WIN_BUILD_ABS/run-mivok2.sh" \
-    timeout 600 "$BUILD_DIR/mivok_e2e" --gtest_brief=1
-else
-  echo "no end-to-end tests in $BUILD_DIR: skipped"
-fi
+  chmod +x "$WIN_BUILD_ABS/run-$prog.sh"
+done
+# The scenarios that run the programs over MIVOK.CFG and logs and compare the
+# bulletins, plus the viewer's check of a bulletin the program wrote.  Left
+# out, as they test POSIX things a Windows program has no part in:
+#   FullDeviceAsOutPath - /dev as the bulletin directory (wine shows it as no
+#                         directory);
+#   ReadOnlyBulletinDirectoryEndsWithAccessDenied - Unix directory modes;
+#   ConsoleE2E.* - standard output on /dev/full, a broken pipe or closed;
+#   the other AvtviewE2E cases - they test the Linux viewer itself.
+# FullDiskEndsWithWriteError101 stays: wine hands the full device's ENOSPC to
+# the program as a full disk, which must end the run with 101 as on Linux.
+E2E_FILTER='RunE2E.*:SettingsE2E.*:BannerE2E.*:AvtviewE2E.MivokBulletinRendersAsTheLayoutSays'
+E2E_FILTER+='-RunE2E.FullDeviceAsOutPath:RunE2E.ReadOnlyBulletinDirectoryEndsWithAccessDenied'
+echo "== end-to-end tests against the Windows programs"
+MIVOK_TEST_BIN="$WIN_BUILD_ABS/run-mivok.sh" MIVOK2_TEST_BIN="$WIN_BUILD_ABS/run-mivok2.sh" \
+  timeout 600 "$BUILD_DIR/mivok_e2e" --gtest_brief=1 --gtest_filter="$E2E_FILTER"

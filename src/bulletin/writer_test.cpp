@@ -4,9 +4,9 @@
 // codes, repeat codes, frame characters, 23 lines a page), independently of
 // the writer, and compared with the files it leaves in a temporary directory.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -134,9 +134,15 @@ std::string TimeOf(int minutes) {
 class BulletinWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/mivok-bulletin-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    // A fresh directory: create_directory refuses a name that exists.
+    static int serial = 0;
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int tries = 0; tries < 100 && dir_.empty(); ++tries) {
+      fs::path p = fs::temp_directory_path() /
+                   ("mivok-bulletin-" + std::to_string(stamp) + "-" + std::to_string(serial++));
+      if (fs::create_directory(p)) dir_ = p.string();
+    }
+    ASSERT_FALSE(dir_.empty());
     InitRun(run, sys, kMivok);
     ReserveSessionTables(run);
     ClearSessionTables(run);
@@ -374,6 +380,7 @@ TEST_F(BulletinWriterTest, OutboundCreationFailureLeavesTheInboundEmpty) {
   EXPECT_EQ(Inbound(), "");
 }
 
+#ifndef _WIN32  // a device that is always full is a POSIX one
 TEST_F(BulletinWriterTest, FullDiskStopsWithItsErrorNumber) {
   if (!fs::exists("/dev/full") || !fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/full";
   Set(kOutPath, "/dev");
@@ -382,6 +389,7 @@ TEST_F(BulletinWriterTest, FullDiskStopsWithItsErrorNumber) {
   EXPECT_EQ(EndCode(), 101);
   EXPECT_TRUE(ScreenShows("Sortiere DatenArrays..."));
 }
+#endif
 
 }  // namespace
 }  // namespace mivok

@@ -52,6 +52,7 @@ TEST_F(LogTest, LogHeldOpenAndAppendedByTheFrontEnd) {
             kStart.size() * 2 + kName.size() + kSend.size() + kEnd.size() + kSummary.size());
 }
 
+#ifndef _WIN32  // Unix file modes; the Windows attribute bits have their own test
 TEST_F(LogTest, FileModeIsLeftAsItWas) {
   const fs::perms modes[] = {
       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,  // 0444
@@ -68,6 +69,7 @@ TEST_F(LogTest, FileModeIsLeftAsItWas) {
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::mask, mode);
   }
 }
+#endif
 
 TEST_F(LogTest, MissingLogIsSkippedAndTheTextFileStaysUsable) {
   auto missing = dir / "line9.log";
@@ -156,6 +158,7 @@ TEST_F(LogTest, AttributesAreSetToArchiveOnlyAndPutBack) {
   }
 }
 
+#ifndef _WIN32  // the descriptor list of /proc
 // Open descriptors of this process, where the system lists them.
 int OpenDescriptors() {
   int n = 0;
@@ -171,6 +174,7 @@ TEST_F(LogTest, NoHandleIsLeftOpen) {
   ParseLog(kStart + kEnd + kSummary);
   EXPECT_EQ(OpenDescriptors(), before);
 }
+#endif
 
 }  // namespace
 }  // namespace mivok

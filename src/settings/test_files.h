@@ -5,9 +5,7 @@
 // with the test.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -18,9 +16,18 @@ namespace mivok::testing {
 class TestDir {
  public:
   TestDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "mivok-settings-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = templ;
+    // A fresh name each time: create_directory refuses one that exists.
+    static int serial = 0;
+    auto base = std::filesystem::temp_directory_path();
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int tries = 0; tries < 100; ++tries) {
+      auto p = base / ("mivok-settings-" + std::to_string(stamp) + "-" + std::to_string(serial++));
+      if (std::filesystem::create_directory(p)) {
+        path_ = p.string();
+        return;
+      }
+    }
+    throw std::runtime_error("no temporary directory");
   }
   ~TestDir() {
     std::error_code ec;

@@ -1,6 +1,4 @@
 // System errors become the DOS numbers the error stop names.
-#ifndef _WIN32
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -30,5 +28,3 @@ TEST(DosErrorTest, SystemErrorsMapToDosNumbers) {
 
 }  // namespace
 }  // namespace mivok
-
-#endif  // _WIN32

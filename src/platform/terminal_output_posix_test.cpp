@@ -1,9 +1,5 @@
 // The bytes the real console sends: colours, relative moves, the plain
 // report, the character set and how output is handed to the system.
-#ifndef _WIN32
-
-#include "platform/terminal_output.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/terminal_output.h"
 
 namespace mivok {
 namespace {
@@ -348,5 +345,3 @@ TEST(ChooseOutputTest, TerminalColourAndCharacterSet) {
 
 }  // namespace
 }  // namespace mivok
-
-#endif  // _WIN32

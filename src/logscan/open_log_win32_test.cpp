@@ -1,0 +1,148 @@
+// The log opening and the parser on real Windows files: a log the front-end
+// holds open (and goes on writing) is read when its sharing lets others read
+// and skipped without a word when it does not; a read-only, hidden, system
+// log is read and keeps its attribute bits.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "logscan/log_fixture.h"
+#include "text/text_file.h"
+
+namespace mivok {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_logs::L;
+using testing_logs::LogTest;
+using testing_logs::Row;
+using Rows = std::vector<Row>;
+
+const std::string kStart = L("08:15:30", "Incoming call at 14400 bps");
+const std::string kName = L("08:15:31", "Name: Nordlicht BBS");
+const std::string kSend = L("08:15:40", " SEND C:\\OUT\\A.PKT (2048 bytes)");
+const std::string kEnd = L("08:16:05", "End of mail session");
+const std::string kSummary = L("08:16:06", "Incoming session for 2:240/5853");
+const Rows kNordlicht = {{"08:15", "Nordlicht BBS", "", "14k4", "2.0 Kb", "---"}};
+
+// The front-end's own handle on a log: created with the given sharing,
+// writing at the end, closed when the holder goes.
+class FrontEnd {
+ public:
+  FrontEnd(const fs::path& p, DWORD share) {
+    h_ = ::CreateFileW(p.wstring().c_str(), GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  ~FrontEnd() {
+    if (ok()) ::CloseHandle(h_);
+  }
+  FrontEnd(const FrontEnd&) = delete;
+  FrontEnd& operator=(const FrontEnd&) = delete;
+  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+  bool Write(const std::string& bytes) {
+    DWORD w = 0;
+    return ::SetFilePointer(h_, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+           ::WriteFile(h_, bytes.data(), static_cast<DWORD>(bytes.size()), &w, nullptr) &&
+           w == bytes.size();
+  }
+
+ private:
+  HANDLE h_ = INVALID_HANDLE_VALUE;
+};
+
+std::string Screen(const TestPlatform& sys) {
+  std::string s;
+  for (int r = 1; r <= 25; ++r) s += sys.Row(r) + "\n";
+  return s;
+}
+
+TEST_F(LogTest, LogHeldByTheFrontEndIsReadOrSkippedByItsSharing) {
+  struct Case {
+    const char* what;
+    DWORD share;
+    const char* result;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"others may read and write", FILE_SHARE_READ | FILE_SHARE_WRITE, "OK", kNordlicht},
+      {"others may only read", FILE_SHARE_READ, "OK", kNordlicht},
+      {"others may do nothing", 0, "", {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshRun();
+    const fs::path p = dir / ("held" + std::to_string(++n) + ".log");
+    FrontEnd frontEnd(p, c.share);
+    ASSERT_TRUE(frontEnd.ok());
+    ASSERT_TRUE(frontEnd.Write(kStart + kName + kSend));
+    const std::string screenBefore = Screen(sys);
+
+    EXPECT_EQ(OpenLogShared(*run, run->logFile, p.string(), 0x40).view(), c.result);
+    if (TextIsOpen(run->logFile)) {
+      // The rest of the session reaches the file after the open.
+      ASSERT_TRUE(frontEnd.Write(kEnd + kSummary));
+      ParseLogFile(*run);
+      EXPECT_FALSE(TextIsOpen(run->logFile));
+    } else {
+      // Skipped without a word on the screen.
+      EXPECT_EQ(Screen(sys), screenBefore);
+    }
+    EXPECT_EQ(Inbound(), c.rows);
+    // The front-end was not hindered and goes on writing.
+    EXPECT_TRUE(frontEnd.Write(kStart));
+  }
+  // The run goes on with the next log.
+  FreshRun();
+  ParseLog(kStart + kName + kSend + kEnd + kSummary);
+  EXPECT_EQ(Inbound(), kNordlicht);
+}
+
+TEST_F(LogTest, ReadOnlyHiddenSystemLogIsReadAndKeepsItsAttributes) {
+  const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  struct Case {
+    const char* what;
+    bool heldExclusively;  // by the front-end, so the open fails
+    const char* result;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"opened and read", false, "OK", kNordlicht},
+      {"open refused", true, "", {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshRun();
+    const fs::path p = dir / ("marked" + std::to_string(++n) + ".log");
+    testing_logs::WriteFile(p, kStart + kName + kSend + kEnd + kSummary);
+    ASSERT_TRUE(::SetFileAttributesW(p.wstring().c_str(), kept));
+    const DWORD before = ::GetFileAttributesW(p.wstring().c_str());
+    ASSERT_EQ(before & kept, kept);
+    {
+      // Opening for reading only does not refuse a read-only file.
+      HANDLE holder = INVALID_HANDLE_VALUE;
+      if (c.heldExclusively) {
+        holder = ::CreateFileW(p.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+      }
+      EXPECT_EQ(OpenLogShared(*run, run->logFile, p.string(), 0x40).view(), c.result);
+      if (TextIsOpen(run->logFile)) ParseLogFile(*run);
+      EXPECT_EQ(::GetFileAttributesW(p.wstring().c_str()), before);
+      if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
+    }
+    EXPECT_EQ(Inbound(), c.rows);
+    EXPECT_EQ(::GetFileAttributesW(p.wstring().c_str()), before);
+    // The fixture removes the directory: the bits must come off again.
+    ::SetFileAttributesW(p.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+}  // namespace
+}  // namespace mivok
