@@ -204,33 +204,6 @@ Date HostPlatform::Today() {
   return Date{st.wYear, st.wMonth, st.wDay};
 }
 
-std::size_t HostPlatform::LargestFreeBlock(std::size_t wanted) {
-  // The system cannot name its largest free block; find out by asking for
-  // the block, and on refusal for the largest part of it that can be had.
-  if (void* p = std::malloc(wanted)) {
-    std::free(p);
-    return wanted;
-  }
-  std::size_t lo = 0, hi = wanted;
-  while (lo + 1 < hi) {
-    std::size_t mid = lo + (hi - lo) / 2;
-    if (void* p = std::malloc(mid)) {
-      std::free(p);
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
-}
-
-void* HostPlatform::Reserve(std::size_t bytes) {
-  return std::malloc(bytes);
-}
-void HostPlatform::Release(void* block) {
-  std::free(block);
-}
-
 void HostPlatform::Exit(int code) {
   if (!finishing_) {
     finishing_ = true;
