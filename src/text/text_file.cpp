@@ -179,6 +179,100 @@ int TextReadLine(TextFile& f, std::string_view* line, bool* got) {
   return ReadLineSlow(f, line, got);
 }
 
+LineStamp TextLineStamp(std::string_view stamp) {
+  unsigned char key[8] = {};
+  unsigned char mask[8] = {};
+  for (std::size_t i = 0; i < 6 && i < stamp.size(); ++i) {
+    key[2 + i] = static_cast<unsigned char>(stamp[i]);
+    mask[2 + i] = 0xFF;
+  }
+  LineStamp s;
+  std::memcpy(&s.key, key, 8);
+  std::memcpy(&s.mask, mask, 8);
+  return s;
+}
+
+// The line ends the skipping can take without a second look, one bit a byte
+// of the 64-byte block at base: every LF.  Every byte that needs the general
+// reader is marked as well, so that the skipping stops at it: a CR not
+// followed by LF (a CR on the buffer's last byte included: its LF may still
+// come) and 0x1A.  The CR of a CR LF is not marked.
+static std::uint64_t LineEndMask(const TextFile& f, std::size_t base) {
+  const char* p = f.buf + base;
+  std::uint64_t lf = 0, cr = 0, eof = 0;
+#if defined(__SSE2__)
+  const __m128i lfv = _mm_set1_epi8('\n');
+  const __m128i crv = _mm_set1_epi8('\r');
+  const __m128i eofv = _mm_set1_epi8('\x1A');
+  __m128i anyEof = _mm_setzero_si128();
+  for (int i = 0; i < 4; ++i) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    lf |=
+        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfv))))
+        << (16 * i);
+    cr |=
+        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crv))))
+        << (16 * i);
+    anyEof = _mm_or_si128(anyEof, _mm_cmpeq_epi8(v, eofv));
+  }
+  // Ctrl-Z is rare: its bits are found one by one only when the block has one.
+  if (_mm_movemask_epi8(anyEof) != 0) {
+    for (int i = 0; i < 64; ++i)
+      if (p[i] == '\x1A') eof |= std::uint64_t{1} << i;
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    std::uint64_t bit = std::uint64_t{1} << i;
+    if (p[i] == '\n') lf |= bit;
+    if (p[i] == '\r') cr |= bit;
+    if (p[i] == '\x1A') eof |= bit;
+  }
+#endif
+  // Bytes past the data are left over from an earlier fill.
+  std::size_t held = f.end - base;
+  std::uint64_t valid = held < 64 ? (std::uint64_t{1} << held) - 1 : ~std::uint64_t{0};
+  lf &= valid;
+  cr &= valid;
+  eof &= valid;
+  // The byte after the block, when it is held, pairs with a CR on bit 63.
+  std::uint64_t lfNext = held > 64 && p[64] == '\n' ? 1 : 0;
+  std::uint64_t loneCr = cr & ~((lf >> 1) | (lfNext << 63));
+  return lf | loneCr | eof;
+}
+
+std::size_t TextSkipLines(TextFile& f, const LineStamp& stamp, std::size_t most) {
+  if (f.skipLf || f.atEnd || f.pos >= f.end || most == 0) return 0;
+  const std::size_t end = f.end;
+  std::size_t pos = f.pos;
+  std::size_t n = 0;
+  std::size_t base = pos & ~std::size_t{63};
+  std::uint64_t m = LineEndMask(f, base) & (~std::uint64_t{0} << (pos & 63));
+  while (n < most) {
+    while (m == 0) {
+      base += 64;
+      if (base >= end) {
+        f.pos = pos;  // the rest runs past the buffer
+        return n;
+      }
+      m = LineEndMask(f, base);
+    }
+    std::size_t stop = base + static_cast<std::size_t>(std::countr_zero(m));
+    if (f.buf[stop] != '\n') break;  // a lone CR or a Ctrl-Z in this line
+    // A line of 8 bytes or more before its LF (its CR included) may be of the
+    // stamp; a shorter one is too short to hold it.
+    if (stop - pos >= 8) {
+      std::uint64_t head;
+      std::memcpy(&head, f.buf + pos, 8);
+      if ((head & stamp.mask) == stamp.key) break;
+    }
+    pos = stop + 1;
+    ++n;
+    m &= m - 1;
+  }
+  f.pos = pos;
+  return n;
+}
+
 int TextClose(TextFile& f) {
   if (f.handle == kNoFile) return 0;
   int err = f.sys->Close(f.handle);
