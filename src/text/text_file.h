@@ -32,7 +32,8 @@ struct TextFile {
   // Line breaks of the 64-byte block of buf at maskBase, one bit a byte.
   std::size_t maskBase = static_cast<std::size_t>(-1);
   std::uint64_t mask = 0;
-  char buf[kTextBufferSize];
+  // Room past the data for the skipping's reads a few bytes beyond a block.
+  char buf[kTextBufferSize + 64];
 };
 
 // Puts an already opened handle under the text file, buffer empty.
