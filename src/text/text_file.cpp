@@ -378,13 +378,21 @@ __attribute__((target("avx2"), flatten)) static std::size_t SkipLinesAvx2(TextFi
                                                                           std::size_t most) {
   return SkipLinesWith<BlockBitsAvx2>(f, stamp, most);
 }
-static const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+static bool useAvx2 = __builtin_cpu_supports("avx2");
 #endif
+
+void TextUseBaselineScan(bool baseline) {
+#if MIVOK_TEXT_AVX2
+  useAvx2 = !baseline && __builtin_cpu_supports("avx2");
+#else
+  (void)baseline;
+#endif
+}
 
 std::size_t TextSkipLines(TextFile& f, const LineStamp& stamp, std::size_t most) {
   if (f.skipLf || f.atEnd || f.pos >= f.end || most == 0) return 0;
 #if MIVOK_TEXT_AVX2
-  if (kHaveAvx2) return SkipLinesAvx2(f, stamp, most);
+  if (useAvx2) return SkipLinesAvx2(f, stamp, most);
 #endif
 #if defined(__SSE2__)
   return SkipLinesWith<BlockBitsSse2>(f, stamp, most);

@@ -63,6 +63,10 @@ LineStamp TextLineStamp(std::string_view stamp);
 // one with a lone CR or a Ctrl-Z), which TextReadLine then reads; it never
 // reads the file itself.
 std::size_t TextSkipLines(TextFile& f, const LineStamp& stamp, std::size_t most);
+// The skipping uses the widest vector instructions the processor has; this
+// makes it use the baseline ones (true) or the widest again (false), so that
+// tests and benchmarks can check and compare both.
+void TextUseBaselineScan(bool baseline);
 // Closes the handle; returns the error number of the close.
 int TextClose(TextFile& f);
 bool TextIsOpen(const TextFile& f);
