@@ -215,13 +215,18 @@ std::size_t CheckSkipping(const std::string& data, const std::vector<std::size_t
 
 // Both ways of scanning the blocks: the widest the processor has and the
 // baseline one.
-class SkipLinesTest : public ::testing::TestWithParam<bool> {
+class SkipLinesTest : public ::testing::TestWithParam<TextScan> {
  protected:
-  void SetUp() override { TextUseBaselineScan(GetParam()); }
-  void TearDown() override { TextUseBaselineScan(false); }
+  void SetUp() override { TextUseScan(GetParam()); }
+  void TearDown() override { TextUseScan(TextScan::kWidest); }
 };
-INSTANTIATE_TEST_SUITE_P(Scans, SkipLinesTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Baseline" : "Widest"; });
+INSTANTIATE_TEST_SUITE_P(Scans, SkipLinesTest,
+                         ::testing::Values(TextScan::kWidest, TextScan::kAvx2, TextScan::kBaseline),
+                         [](const auto& info) {
+                           return info.param == TextScan::kWidest ? "Widest"
+                                  : info.param == TextScan::kAvx2 ? "Avx2"
+                                                                  : "Baseline";
+                         });
 
 // Log-like lines of today, of other days (some passing the first look at
 // columns 3, 4 and 7), short and long ones, with every kind of line end, a

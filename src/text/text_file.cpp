@@ -283,6 +283,26 @@ __attribute__((target("avx2"))) static inline BlockBits BlockBitsAvx2(const char
 }
 #endif
 
+#if MIVOK_TEXT_AVX2
+// With AVX-512BW the compares give the block's bits at once.
+__attribute__((target("avx512bw"))) static inline __m512i Load64(const char* p) {
+  return _mm512_loadu_si512(p);
+}
+
+__attribute__((target("avx512bw"))) static inline BlockBits BlockBitsAvx512(const char* p,
+                                                                            StampBytes s) {
+  __m512i v = Load64(p);
+  BlockBits b;
+  b.lf = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
+  b.cr = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
+  b.eof = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\x1A')) != 0;
+  b.maybe = b.lf & _mm512_cmpeq_epi8_mask(Load64(p + 3), _mm512_set1_epi8(s.c3)) &
+            _mm512_cmpeq_epi8_mask(Load64(p + 4), _mm512_set1_epi8(s.c4)) &
+            _mm512_cmpeq_epi8_mask(Load64(p + 7), _mm512_set1_epi8(s.c7));
+  return b;
+}
+#endif
+
 LineStamp TextLineStamp(std::string_view stamp) {
   unsigned char key[8] = {};
   unsigned char mask[8] = {};
@@ -378,20 +398,27 @@ __attribute__((target("avx2"), flatten)) static std::size_t SkipLinesAvx2(TextFi
                                                                           std::size_t most) {
   return SkipLinesWith<BlockBitsAvx2>(f, stamp, most);
 }
+__attribute__((target("avx512bw"), flatten)) static std::size_t SkipLinesAvx512(
+    TextFile& f, const LineStamp& stamp, std::size_t most) {
+  return SkipLinesWith<BlockBitsAvx512>(f, stamp, most);
+}
 static bool useAvx2 = __builtin_cpu_supports("avx2");
+static bool useAvx512 = __builtin_cpu_supports("avx512bw");
 #endif
 
-void TextUseBaselineScan(bool baseline) {
+void TextUseScan(TextScan scan) {
 #if MIVOK_TEXT_AVX2
-  useAvx2 = !baseline && __builtin_cpu_supports("avx2");
+  useAvx512 = scan == TextScan::kWidest && __builtin_cpu_supports("avx512bw");
+  useAvx2 = scan != TextScan::kBaseline && __builtin_cpu_supports("avx2");
 #else
-  (void)baseline;
+  (void)scan;
 #endif
 }
 
 std::size_t TextSkipLines(TextFile& f, const LineStamp& stamp, std::size_t most) {
   if (f.skipLf || f.atEnd || f.pos >= f.end || most == 0) return 0;
 #if MIVOK_TEXT_AVX2
+  if (useAvx512) return SkipLinesAvx512(f, stamp, most);
   if (useAvx2) return SkipLinesAvx2(f, stamp, most);
 #endif
 #if defined(__SSE2__)

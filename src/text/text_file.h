@@ -64,9 +64,10 @@ LineStamp TextLineStamp(std::string_view stamp);
 // reads the file itself.
 std::size_t TextSkipLines(TextFile& f, const LineStamp& stamp, std::size_t most);
 // The skipping uses the widest vector instructions the processor has; this
-// makes it use the baseline ones (true) or the widest again (false), so that
-// tests and benchmarks can check and compare both.
-void TextUseBaselineScan(bool baseline);
+// caps them (where the processor has them), so that tests and benchmarks can
+// check and compare every kind.
+enum class TextScan { kWidest, kAvx2, kBaseline };
+void TextUseScan(TextScan scan);
 // Closes the handle; returns the error number of the close.
 int TextClose(TextFile& f);
 bool TextIsOpen(const TextFile& f);
