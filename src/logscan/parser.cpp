@@ -4,7 +4,8 @@
 // front-end's message from column 24 (the SEND/RECV markers at column 25).
 // Logs run to hundreds of megabytes with a small share of today's lines, so
 // the date is tested first and a line of another day costs nothing but the
-// progress mark: it is neither copied nor looked at further.  One inbound and
+// progress mark: the text file passes over runs of them in its buffer, and
+// they are neither copied nor looked at further.  One inbound and
 // one outbound state follow the sessions; both live for the whole run, so a
 // session unfinished at the end of one log can still be listed by a summary
 // line in the next.
@@ -181,8 +182,22 @@ void ParseLogFile(Run& run) {
   const bool stampWhole = today.size() == 6;
   char stamp[6] = {};
   if (stampWhole) std::memcpy(stamp, today.data(), 6);
+  const LineStamp lineStamp = TextLineStamp(today);
 
   for (;;) {
+    if (stampWhole) {
+      // Lines of other days, taken in runs that end at the next progress
+      // mark, so that every mark is still written at its own line.
+      const std::size_t toMark = static_cast<std::size_t>(100 - counter % 100);
+      std::size_t skipped = TextSkipLines(file, lineStamp, toMark);
+      if (skipped != 0) {
+        counter += static_cast<std::int32_t>(skipped);
+        ProgressMark(run, counter);
+        if (skipped == toMark) continue;
+      }
+    }
+    // Whatever the run stopped at: a line of today, the buffer's end, a lone
+    // CR or a Ctrl-Z.
     std::string_view line;
     bool got = false;
     int err = TextReadLine(file, &line, &got);

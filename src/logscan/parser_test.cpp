@@ -216,6 +216,64 @@ TEST_F(LogTest, ProgressMarkEveryHundredLines) {
   }
 }
 
+// Records the marks as they are written.
+struct MarkRecorder : ConsoleOutput {
+  std::string marks;
+  void Put(const Console& con, int row, int col) override {
+    marks += con.cells[row - 1][col - 1].ch;
+  }
+  void Scroll(const Console&) override {}
+  void Flush(const Console&) override {}
+  void Finish(const Console&) override {}
+};
+
+// Lines of other days go by in runs; the marks still come at the 100th,
+// 200th, ... line, whatever lies between: lines of today, lone CRs, short
+// lines, a Ctrl-Z after the last line.
+TEST_F(LogTest, ProgressMarksCountEveryKindOfLine) {
+  struct Mix {
+    const char* what;
+    std::string (*line)(int i);  // the i-th line, 0-based
+    std::string tail;
+  };
+  static const std::string other = L("07:00:00", "Waiting for calls", "15 Dec");
+  const Mix mixes[] = {
+      {"other days", [](int) { return other; }, ""},
+      {"every 7th of today",
+       [](int i) { return i % 7 == 3 ? L("07:00:00", "Waiting for calls") : other; }, ""},
+      {"lone CRs and short lines",
+       [](int i) {
+         return i % 5 == 0    ? std::string("+ 15 Dec 07:00:00 FD   Waiting\r")
+                : i % 11 == 0 ? std::string("\r\n")
+                              : other;
+       },
+       ""},
+      {"Ctrl-Z after the last", [](int) { return other; }, "\x1A" + other + other},
+  };
+  for (const Mix& mix : mixes) {
+    for (int lines : {99, 100, 101, 199, 200, 299, 300, 399, 400, 401, 899, 900}) {
+      sys.StartScreen(3);
+      MarkRecorder rec;
+      run->con->out = &rec;
+      std::string log;
+      for (int i = 0; i < lines; ++i) log += mix.line(i);
+      ParseLog(log + mix.tail);
+      run->con->out = nullptr;
+      std::string want;  // the marks of lines 100, 200, ... in order
+      for (int k = 100; k <= lines; k += 100)
+        want += (k / 100) % 4 == 1 || (k / 100) % 4 == 2 ? '>' : '<';
+      std::string what = std::string(mix.what) + ", " + std::to_string(lines) + " lines";
+      EXPECT_EQ(rec.marks, want) << what;
+      std::string row = want.empty() ? "" : std::string(24, ' ') + want.back();
+      EXPECT_EQ(sys.Row(run->progressRow), row) << what;
+      if (lines % 100 != 0) {
+        EXPECT_EQ(ConWhereX(*run->con), 25) << what;
+        EXPECT_EQ(ConWhereY(*run->con), run->progressRow) << what;
+      }
+    }
+  }
+}
+
 TEST_F(LogTest, ProgressCountStartsAgainForEveryLog) {
   std::string line = L("07:00:00", "Waiting for calls", "15 Dec");
   std::string log250, log60;

@@ -1,8 +1,10 @@
 // The line reader against a plain byte-by-byte reading of the same file, over
 // files larger than its buffer, so that CR LF pairs, lone CRs, Ctrl-Z and long
-// lines fall on the buffer's edges and on the edges of the blocks it scans.
+// lines fall on the buffer's edges and on the edges of the blocks it scans;
+// and the skipping of lines of other days against the same reading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -134,6 +136,172 @@ TEST_F(LineBreaksTest, LineLongerThanTheBuffer) {
     data += static_cast<char>('A' + i % 26);
   Check(data + "\r\nlast\r\n", "long line then more");
   Check(data, "long line without a line end");
+}
+
+// Serves the data in reads of the given sizes (repeated; empty: as asked),
+// so that a line or a stamp can be cut by a buffer fill anywhere.
+class FeedPlatform : public TestPlatform {
+ public:
+  std::string data;
+  std::vector<std::size_t> blocks;
+  std::size_t pos = 0;
+  std::size_t reads = 0;
+  int Read(FileHandle, char* buf, std::size_t n, std::size_t* got) override {
+    std::size_t want = blocks.empty() ? n : blocks[reads % blocks.size()];
+    ++reads;
+    want = std::min({want, n, data.size() - pos});
+    data.copy(buf, want, pos);
+    pos += want;
+    *got = want;
+    return 0;
+  }
+  int Close(FileHandle) override { return 0; }
+};
+
+bool OfStamp(const std::string& line, const std::string& stamp) {
+  return line.size() >= 8 && line.compare(2, 6, stamp) == 0;
+}
+
+// Reads the data as the log parser does: runs of skipped lines of at most a
+// random count, and a line read after every run that stopped short.  Every
+// skipped line must be one of another day, every line read the next line of
+// the byte-by-byte reading, and all of them must come out.  Returns the
+// number of lines skipped.
+std::size_t CheckSkipping(const std::string& data, const std::vector<std::size_t>& blocks,
+                          unsigned maxRun, std::uint64_t seed, const std::string& what) {
+  const std::string stamp = "16 Dec";
+  const std::vector<std::string> want = Reference(data);
+  FeedPlatform sys;
+  sys.data = data;
+  sys.blocks = blocks;
+  auto f = std::make_unique<TextFile>();
+  TextAttach(*f, sys, 7, "TEST.LOG");
+  const LineStamp ls = TextLineStamp(stamp);
+  Rng r{seed};
+  std::size_t k = 0, skipped = 0;
+  for (std::size_t guard = 0; guard <= 2 * want.size() + 2 * data.size() + 10; ++guard) {
+    std::size_t most = 1 + r.Below(maxRun);
+    std::size_t n = TextSkipLines(*f, ls, most);
+    EXPECT_LE(n, most) << what;
+    for (std::size_t i = 0; i < n; ++i, ++k) {
+      if (k >= want.size()) {
+        ADD_FAILURE() << what << ": skipped past the last line";
+        return skipped;
+      }
+      if (OfStamp(want[k], stamp)) {
+        ADD_FAILURE() << what << ": skipped line " << k + 1 << " of today";
+        return skipped;
+      }
+    }
+    skipped += n;
+    if (n == most) continue;
+    std::string_view line;
+    bool got = false;
+    EXPECT_EQ(TextReadLine(*f, &line, &got), 0) << what;
+    if (!got) break;
+    if (k >= want.size()) {
+      ADD_FAILURE() << what << ": read past the last line";
+      return skipped;
+    }
+    if (line != want[k]) {
+      ADD_FAILURE() << what << ": line " << k + 1 << " reads \"" << line << "\"";
+      return skipped;
+    }
+    ++k;
+  }
+  EXPECT_EQ(k, want.size()) << what;
+  return skipped;
+}
+
+// Both ways of scanning the blocks: the widest the processor has and the
+// baseline one.
+class SkipLinesTest : public ::testing::TestWithParam<TextScan> {
+ protected:
+  void SetUp() override { TextUseScan(GetParam()); }
+  void TearDown() override { TextUseScan(TextScan::kWidest); }
+};
+INSTANTIATE_TEST_SUITE_P(Scans, SkipLinesTest,
+                         ::testing::Values(TextScan::kWidest, TextScan::kAvx2, TextScan::kBaseline),
+                         [](const auto& info) {
+                           return info.param == TextScan::kWidest ? "Widest"
+                                  : info.param == TextScan::kAvx2 ? "Avx2"
+                                                                  : "Baseline";
+                         });
+
+// Log-like lines of today, of other days (some passing the first look at
+// columns 3, 4 and 7), short and long ones, with every kind of line end, a
+// Ctrl-Z now and then, read in reads of many sizes.
+TEST_P(SkipLinesTest, MatchesTheByteByByteReading) {
+  static const char* const kDates[] = {"16 Dec", "15 Dec", "16 Feb", "16 Sep", "16 dec",
+                                       "26 Dec", "15 Nov", "16 Nov", "16 Dez", "16  ec"};
+  static const char* const kEnds[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r", "\r\r\n"};
+  const std::vector<std::vector<std::size_t>> reads = {
+      {}, {97}, {1, 7, 64, 4093, 63, 65}, {kTextBufferSize - 5}};
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    Rng r{seed};
+    std::string data;
+    while (data.size() < 3 * kTextBufferSize + 1000) {
+      unsigned kind = r.Below(100);
+      std::string line;
+      if (kind < 3) {
+        line = std::string(r.Below(9), 'x');  // too short for a date
+      } else {
+        line = std::string("+ ") + kDates[kind < 13 ? 0 : r.Below(10)] + " 10:11:12 FD   ";
+        unsigned len = kind == 99 ? 300 + r.Below(3000) : r.Below(50);
+        for (unsigned i = 0; i < len; ++i) line += static_cast<char>('a' + r.Below(26));
+      }
+      data += line;
+      data += kEnds[r.Below(100) < 90 ? 0 : r.Below(7)];
+    }
+    // A Ctrl-Z in the last part of some files ends them early.
+    if (seed % 2 == 0) data[data.size() - 1 - r.Below(kTextBufferSize)] = '\x1A';
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      std::string what = "seed " + std::to_string(seed) + ", reads " + std::to_string(i);
+      std::size_t lines = Reference(data).size();
+      std::size_t skipped = CheckSkipping(data, reads[i], 150, seed, what);
+      // Nine in ten lines are of other days; with whole buffers most of them
+      // go by in runs.
+      if (reads[i].empty() || reads[i][0] > 4096) {
+        EXPECT_GT(skipped, lines / 2) << what;
+      }
+    }
+  }
+}
+
+// A line of today right after lines of other days, with a buffer fill
+// cutting it, its stamp or the CR LF before it at each place; a lone CR and
+// a Ctrl-Z inside a run.
+TEST_P(SkipLinesTest, CutsByBufferFillsAndStopsInsideARun) {
+  const std::string other = "+ 15 Dec 10:11:12 FD   waiting\r\n";  // 33 bytes
+  const std::string today = "+ 16 Dec 10:11:13 FD   Name: X\r\n";
+  std::string data;
+  for (int i = 0; i < 40; ++i) data += other;
+  const std::size_t at = data.size();  // where today's line starts
+  data += today + other + other;
+  for (std::size_t cut = at - 4; cut <= at + 12; ++cut) {
+    CheckSkipping(data, {cut}, 1000, 1,
+                  "cut at " + std::to_string(cut) + ", line at " + std::to_string(at));
+    CheckSkipping(data, {cut, 3}, 1000, 1, "cut at " + std::to_string(cut) + " then 3");
+  }
+  struct Case {
+    const char* what;
+    std::string line;  // put in place of the 20th line of other days
+  };
+  const Case cases[] = {
+      {"lone CR", "+ 15 Dec 10:11:12 FD   wait\ring\r\n"},
+      {"CR CR LF", "+ 15 Dec 10:11:12 FD   waiting\r\r\n"},
+      {"Ctrl-Z", "+ 15 Dec 10:11:12 FD   wai\x1Ating\r\n"},
+      {"Ctrl-Z first", "\x1A 15 Dec 10:11:12 FD   waiting\r\n"},
+      {"short", "+ 16\r\n"},
+      {"empty", "\r\n"},
+      {"today", today},
+  };
+  for (const Case& c : cases) {
+    std::string d;
+    for (int i = 0; i < 40; ++i) d += i == 19 ? c.line : other;
+    for (std::vector<std::size_t> blocks : {std::vector<std::size_t>{}, {64 * 5 + 3}})
+      CheckSkipping(d, blocks, 1000, 2, c.what);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,19 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Where the compiler can build functions for AVX2 beside the baseline, the
+// skipping over lines of other days uses it when the processor has it.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MIVOK_TEXT_AVX2 1
+#include <immintrin.h>
+#else
+#define MIVOK_TEXT_AVX2 0
+#endif
+#if defined(__GNUC__) || defined(__clang__)
+#define MIVOK_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define MIVOK_ALWAYS_INLINE
+#endif
 
 namespace mivok {
 
@@ -177,6 +190,242 @@ int TextReadLine(TextFile& f, std::string_view* line, bool* got) {
     }
   }
   return ReadLineSlow(f, line, got);
+}
+
+// What the skipping needs of a 64-byte block, one bit a byte: LF and CR,
+// and the LFs after which the next line may be of the stamp (its columns 3, 4
+// and 7 are the stamp's first, second and fifth character: a filter that lets
+// through few lines of other days, which are then compared whole).  0x1A is
+// rare: the block only says whether it holds one.  The reads reach up to
+// eight bytes past the block; the buffer has room for them.
+struct BlockBits {
+  std::uint64_t lf = 0;
+  std::uint64_t cr = 0;
+  std::uint64_t maybe = 0;
+  bool eof = false;
+};
+
+struct StampBytes {
+  char c3, c4, c7;  // the stamp's characters at columns 3, 4 and 7
+};
+
+static inline BlockBits BlockBitsPlain(const char* p, StampBytes s) {
+  BlockBits b;
+  for (int i = 0; i < 64; ++i) {
+    std::uint64_t bit = std::uint64_t{1} << i;
+    if (p[i] == '\n') {
+      b.lf |= bit;
+      if (p[i + 3] == s.c3 && p[i + 4] == s.c4 && p[i + 7] == s.c7) b.maybe |= bit;
+    }
+    if (p[i] == '\r') b.cr |= bit;
+    if (p[i] == '\x1A') b.eof = true;
+  }
+  return b;
+}
+
+#if defined(__SSE2__)
+static inline __m128i Load16(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+static inline BlockBits BlockBitsSse2(const char* p, StampBytes s) {
+  const __m128i lfv = _mm_set1_epi8('\n');
+  const __m128i crv = _mm_set1_epi8('\r');
+  const __m128i eofv = _mm_set1_epi8('\x1A');
+  const __m128i s3 = _mm_set1_epi8(s.c3), s4 = _mm_set1_epi8(s.c4), s7 = _mm_set1_epi8(s.c7);
+  BlockBits b;
+  __m128i eof = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 16) {
+    __m128i v = Load16(p + i);
+    __m128i lf = _mm_cmpeq_epi8(v, lfv);
+    __m128i maybe = _mm_and_si128(_mm_and_si128(lf, _mm_cmpeq_epi8(Load16(p + i + 3), s3)),
+                                  _mm_and_si128(_mm_cmpeq_epi8(Load16(p + i + 4), s4),
+                                                _mm_cmpeq_epi8(Load16(p + i + 7), s7)));
+    eof = _mm_or_si128(eof, _mm_cmpeq_epi8(v, eofv));
+    b.lf |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lf))} << i;
+    b.cr |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crv)))}
+            << i;
+    b.maybe |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(maybe))} << i;
+  }
+  b.eof = _mm_movemask_epi8(eof) != 0;
+  return b;
+}
+#endif
+
+#if MIVOK_TEXT_AVX2
+__attribute__((target("avx2"))) static inline __m256i Load32(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) static inline BlockBits BlockBitsAvx2(const char* p, StampBytes s) {
+  const __m256i lfv = _mm256_set1_epi8('\n');
+  const __m256i crv = _mm256_set1_epi8('\r');
+  const __m256i eofv = _mm256_set1_epi8('\x1A');
+  const __m256i s3 = _mm256_set1_epi8(s.c3), s4 = _mm256_set1_epi8(s.c4),
+                s7 = _mm256_set1_epi8(s.c7);
+  BlockBits b;
+  __m256i eof = _mm256_setzero_si256();
+  for (int i = 0; i < 64; i += 32) {
+    __m256i v = Load32(p + i);
+    __m256i lf = _mm256_cmpeq_epi8(v, lfv);
+    __m256i maybe = _mm256_and_si256(_mm256_and_si256(lf, _mm256_cmpeq_epi8(Load32(p + i + 3), s3)),
+                                     _mm256_and_si256(_mm256_cmpeq_epi8(Load32(p + i + 4), s4),
+                                                      _mm256_cmpeq_epi8(Load32(p + i + 7), s7)));
+    eof = _mm256_or_si256(eof, _mm256_cmpeq_epi8(v, eofv));
+    b.lf |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lf))} << i;
+    b.cr |=
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, crv)))}
+        << i;
+    b.maybe |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(maybe))} << i;
+  }
+  b.eof = !_mm256_testz_si256(eof, eof);
+  return b;
+}
+#endif
+
+#if MIVOK_TEXT_AVX2
+// With AVX-512BW the compares give the block's bits at once.
+__attribute__((target("avx512bw"))) static inline __m512i Load64(const char* p) {
+  return _mm512_loadu_si512(p);
+}
+
+__attribute__((target("avx512bw"))) static inline BlockBits BlockBitsAvx512(const char* p,
+                                                                            StampBytes s) {
+  __m512i v = Load64(p);
+  BlockBits b;
+  b.lf = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
+  b.cr = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
+  b.eof = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\x1A')) != 0;
+  b.maybe = b.lf & _mm512_cmpeq_epi8_mask(Load64(p + 3), _mm512_set1_epi8(s.c3)) &
+            _mm512_cmpeq_epi8_mask(Load64(p + 4), _mm512_set1_epi8(s.c4)) &
+            _mm512_cmpeq_epi8_mask(Load64(p + 7), _mm512_set1_epi8(s.c7));
+  return b;
+}
+#endif
+
+LineStamp TextLineStamp(std::string_view stamp) {
+  unsigned char key[8] = {};
+  unsigned char mask[8] = {};
+  for (std::size_t i = 0; i < 6 && i < stamp.size(); ++i) {
+    key[2 + i] = static_cast<unsigned char>(stamp[i]);
+    mask[2 + i] = 0xFF;
+  }
+  LineStamp s;
+  std::memcpy(&s.key, key, 8);
+  std::memcpy(&s.mask, mask, 8);
+  return s;
+}
+
+// The line at pos, 8 bytes of it held, shows the stamp in columns 3-8.
+static inline bool HeadIsStamp(const TextFile& f, std::size_t pos, const LineStamp& stamp) {
+  std::uint64_t head;
+  std::memcpy(&head, f.buf + pos, 8);
+  return (head & stamp.mask) == stamp.key;
+}
+
+// The skipping, over the block bits of one instruction set.  Whole blocks
+// without anything to look at (no line that may be of the stamp, no lone CR,
+// no Ctrl-Z, the count not reached) are taken at once; any other block is
+// walked one line end at a time.
+template <BlockBits (*Bits)(const char*, StampBytes)>
+static inline MIVOK_ALWAYS_INLINE std::size_t SkipLinesWith(TextFile& f, const LineStamp& stamp,
+                                                            std::size_t most) {
+  const std::size_t end = f.end;
+  std::size_t pos = f.pos;
+  // The first line need not follow a LF in the buffer: its head is looked at
+  // here, the heads of the following ones through the block bits.
+  if (end - pos < 8 || HeadIsStamp(f, pos, stamp)) return 0;
+  unsigned char key[8];
+  std::memcpy(key, &stamp.key, 8);
+  const StampBytes s{static_cast<char>(key[2]), static_cast<char>(key[3]),
+                     static_cast<char>(key[6])};
+  std::size_t n = 0;
+  for (std::size_t base = pos & ~std::size_t{63}; base < end; base += 64) {
+    const char* p = f.buf + base;
+    BlockBits b = Bits(p, s);
+    // Bits of bytes before pos are done; those past the data are left over
+    // from an earlier fill.
+    std::size_t held = end - base;
+    std::uint64_t valid = held < 64 ? (std::uint64_t{1} << held) - 1 : ~std::uint64_t{0};
+    if (pos > base) valid &= ~std::uint64_t{0} << (pos - base);
+    std::uint64_t lf = b.lf & valid;
+    // A CR must have its LF right after it (for bit 63 the byte after the
+    // block, when it is held); a CR on the last byte held waits for its LF.
+    std::uint64_t lfNext = held > 64 && p[64] == '\n' ? 1 : 0;
+    std::uint64_t odd = b.cr & valid & ~((lf >> 1) | (lfNext << 63));
+    if (b.eof) {
+      for (std::size_t i = 0; i < 64; ++i)
+        if (p[i] == '\x1A') odd |= (std::uint64_t{1} << i) & valid;
+    }
+    std::uint64_t maybe = b.maybe & valid;
+    std::size_t lines = static_cast<std::size_t>(std::popcount(lf));
+    if ((odd | maybe) == 0 && n + lines < most) {
+      if (lf != 0) pos = base + 64 - static_cast<std::size_t>(std::countl_zero(lf));
+      n += lines;
+      continue;
+    }
+    // One line end at a time.
+    while (lf != 0) {
+      std::uint64_t bit = lf & (~lf + 1);  // the lowest
+      if ((odd & (bit - 1)) != 0) {        // a lone CR or a Ctrl-Z in this line
+        f.pos = pos;
+        return n;
+      }
+      pos = base + static_cast<std::size_t>(std::countr_zero(lf)) + 1;
+      ++n;
+      if (n == most) {
+        f.pos = pos;
+        return n;
+      }
+      // The next line may be of the stamp: compared whole when held, else
+      // left to the general reader.
+      if ((maybe & bit) != 0 && (end - pos < 8 || HeadIsStamp(f, pos, stamp))) {
+        f.pos = pos;
+        return n;
+      }
+      lf &= lf - 1;
+      odd &= ~(bit - 1);
+    }
+    if (odd != 0) break;  // the line now begun holds a lone CR or a Ctrl-Z
+  }
+  f.pos = pos;
+  return n;
+}
+
+#if MIVOK_TEXT_AVX2
+__attribute__((target("avx2"), flatten)) static std::size_t SkipLinesAvx2(TextFile& f,
+                                                                          const LineStamp& stamp,
+                                                                          std::size_t most) {
+  return SkipLinesWith<BlockBitsAvx2>(f, stamp, most);
+}
+__attribute__((target("avx512bw"), flatten)) static std::size_t SkipLinesAvx512(
+    TextFile& f, const LineStamp& stamp, std::size_t most) {
+  return SkipLinesWith<BlockBitsAvx512>(f, stamp, most);
+}
+static bool useAvx2 = __builtin_cpu_supports("avx2");
+static bool useAvx512 = __builtin_cpu_supports("avx512bw");
+#endif
+
+void TextUseScan(TextScan scan) {
+#if MIVOK_TEXT_AVX2
+  useAvx512 = scan == TextScan::kWidest && __builtin_cpu_supports("avx512bw");
+  useAvx2 = scan != TextScan::kBaseline && __builtin_cpu_supports("avx2");
+#else
+  (void)scan;
+#endif
+}
+
+std::size_t TextSkipLines(TextFile& f, const LineStamp& stamp, std::size_t most) {
+  if (f.skipLf || f.atEnd || f.pos >= f.end || most == 0) return 0;
+#if MIVOK_TEXT_AVX2
+  if (useAvx512) return SkipLinesAvx512(f, stamp, most);
+  if (useAvx2) return SkipLinesAvx2(f, stamp, most);
+#endif
+#if defined(__SSE2__)
+  return SkipLinesWith<BlockBitsSse2>(f, stamp, most);
+#else
+  return SkipLinesWith<BlockBitsPlain>(f, stamp, most);
+#endif
 }
 
 int TextClose(TextFile& f) {

@@ -32,7 +32,8 @@ struct TextFile {
   // Line breaks of the 64-byte block of buf at maskBase, one bit a byte.
   std::size_t maskBase = static_cast<std::size_t>(-1);
   std::uint64_t mask = 0;
-  char buf[kTextBufferSize];
+  // Room past the data for the skipping's reads a few bytes beyond a block.
+  char buf[kTextBufferSize + 64];
 };
 
 // Puts an already opened handle under the text file, buffer empty.
@@ -43,6 +44,30 @@ int TextOpen(TextFile& f, Platform& sys, std::string_view path);
 // sets *got; *got is false at the end of the file.  A read failure returns the
 // error number.
 int TextReadLine(TextFile& f, std::string_view* line, bool* got);
+
+// Columns 3-8 of a line as a pattern over its first eight bytes.
+struct LineStamp {
+  std::uint64_t key = 0;
+  std::uint64_t mask = 0;
+};
+// The pattern for a stamp of six characters (of a longer one the first six
+// count; a shorter one is compared over its length only).
+LineStamp TextLineStamp(std::string_view stamp);
+
+// Logs are mostly lines of other days, which need nothing but counting; this
+// passes over them without handing each out.  Skips whole lines held in the
+// buffer that end in LF or CR LF, hold no Ctrl-Z and no lone CR, and whose
+// columns 3-8 are not the stamp (a line shorter than 8 characters included),
+// at most `most` of them, and returns how many it skipped.  It stops before
+// the first other line (a line of the stamp, one that runs past the buffer,
+// one with a lone CR or a Ctrl-Z), which TextReadLine then reads; it never
+// reads the file itself.
+std::size_t TextSkipLines(TextFile& f, const LineStamp& stamp, std::size_t most);
+// The skipping uses the widest vector instructions the processor has; this
+// caps them (where the processor has them), so that tests and benchmarks can
+// check and compare every kind.
+enum class TextScan { kWidest, kAvx2, kBaseline };
+void TextUseScan(TextScan scan);
 // Closes the handle; returns the error number of the close.
 int TextClose(TextFile& f);
 bool TextIsOpen(const TextFile& f);
