@@ -2,8 +2,8 @@
 # Builds the Windows programs with mingw-w64 into build-win/ (or
 # $WIN_BUILD_DIR) and tests them under wine, headless and quiet:
 #   1. the unit tests (mivok_tests.exe) through ctest;
-#   2. the end-to-end scenarios of the Linux build (build/mivok_e2e, built with
-#      scripts/build.sh when missing) against mivok.exe and mivok2.exe, so
+#   2. the end-to-end scenarios of the Linux build (build/mivok_e2e, brought up to date
+#      with scripts/build.sh) against mivok.exe and mivok2.exe, so
 #      both platforms must write the same bulletins byte for byte.
 # Installs the cross compiler, the test sources and wine (Debian) when they
 # are missing.  Compiler and test output go to $WIN_BUILD_DIR/windows.log and
@@ -80,10 +80,10 @@ step ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure -j"$(nproc)" --timeou
 tail -n 3 "$LOG" | grep -m1 'tests passed' || true
 
 # End-to-end: the Linux scenarios against the .exe programs.
-if [ ! -x "$BUILD_DIR/mivok_e2e" ]; then
-  echo "== building the Linux end-to-end tests ($BUILD_DIR)"
-  BUILD_DIR="$BUILD_DIR" step bash scripts/build.sh -DMIVOK_WERROR=ON
-fi
+# Always brought up to date (quick when scripts/test.sh has just built it), so
+# the scenarios are those of the sources at hand.
+echo "== building the Linux end-to-end tests ($BUILD_DIR)"
+BUILD_DIR="$BUILD_DIR" step bash scripts/build.sh -DMIVOK_WERROR=ON
 for prog in mivok mivok2; do
   # The test harness starts the program in the test's directory with the
   # test's environment (MIVOKCFG among it); wine keeps both: the directory

@@ -80,7 +80,10 @@ void EndByViolation(SessionState& s, bool dropFlag, double rescueTotal, bool som
   s.active = false;
 }
 
-void InboundSteps(Run& run, SessionState& s, std::string_view line) {
+// The steps both directions take first: a lost carrier takes back the
+// transfer it cut off; then the address, the name and the transfers.  The
+// last amount of either kind is kept for the outbound abort.
+void SessionDataSteps(SessionState& s, std::string_view line) {
   bool carrierLost = IsCarrierLost(line);
   if (carrierLost && PreviousWas(s, "SEND")) s.sentTotal -= s.lastSent;
   if (carrierLost && PreviousWas(s, "RECV")) s.receivedTotal -= s.lastReceived;
@@ -90,44 +93,37 @@ void InboundSteps(Run& run, SessionState& s, std::string_view line) {
     std::int32_t a = TransferAmount(line);
     s.lastSent = a;
     s.sentTotal += a;
+    s.lastAmount = a;
   }
   if (Matches(line, 25, "RECV")) {
     std::int32_t a = TransferAmount(line);
     s.lastReceived = a;
     s.receivedTotal += a;
+    s.lastAmount = a;
   }
-  // An inbound session is rescued by what it sent.
+}
+
+// A password violation or an error ends the session; `rescueTotal` is the
+// total whose bytes keep it listed (read after the transfers of this line).
+void ViolationSteps(Run& run, SessionState& s, std::string_view line, const double& rescueTotal) {
   if (Matches(line, 24, "Password security violation"))
-    EndByViolation(s, run.passwordFlag, s.sentTotal, run.someBytesFlag);
+    EndByViolation(s, run.passwordFlag, rescueTotal, run.someBytesFlag);
   if (Matches(line, 24, "Error during mail session"))
-    EndByViolation(s, run.mainSessionFlag, s.sentTotal, run.someBytesFlag);
+    EndByViolation(s, run.mainSessionFlag, rescueTotal, run.someBytesFlag);
+}
+
+void InboundSteps(Run& run, SessionState& s, std::string_view line) {
+  SessionDataSteps(s, line);
+  // An inbound session is rescued by what it sent.
+  ViolationSteps(run, s, line, s.sentTotal);
   if (Matches(line, 24, "End of mail session")) s.active = false;
   s.previousLine = line;
 }
 
 void OutboundSteps(Run& run, SessionState& s, std::string_view line) {
-  bool carrierLost = IsCarrierLost(line);
-  if (carrierLost && PreviousWas(s, "SEND")) s.sentTotal -= s.lastSent;
-  if (carrierLost && PreviousWas(s, "RECV")) s.receivedTotal -= s.lastReceived;
-  if (Matches(line, 24, "Address:")) s.remoteAddress = Trimmed(Copy(line, 33, kMaxLine));
-  if (Matches(line, 24, "Name:")) s.remoteName = Trimmed(Copy(line, 30, kMaxLine));
-  if (Matches(line, 25, "SEND")) {
-    std::int32_t a = TransferAmount(line);
-    s.lastSent = a;
-    s.sentTotal += a;
-    s.lastAmount = a;
-  }
-  if (Matches(line, 25, "RECV")) {
-    std::int32_t a = TransferAmount(line);
-    s.lastReceived = a;
-    s.receivedTotal += a;
-    s.lastAmount = a;
-  }
+  SessionDataSteps(s, line);
   // An outbound session is rescued by what it received.
-  if (Matches(line, 24, "Password security violation"))
-    EndByViolation(s, run.passwordFlag, s.receivedTotal, run.someBytesFlag);
-  if (Matches(line, 24, "Error during mail session"))
-    EndByViolation(s, run.mainSessionFlag, s.receivedTotal, run.someBytesFlag);
+  ViolationSteps(run, s, line, s.receivedTotal);
   // The operator's abort takes back the last transfer, whichever way it went,
   // from the received total; the session goes on.
   if (Matches(line, 31, "Aborted by operator") && s.receivedTotal > 0)
