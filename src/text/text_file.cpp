@@ -209,7 +209,7 @@ struct StampBytes {
   char c3, c4, c7;  // the stamp's characters at columns 3, 4 and 7
 };
 
-static inline BlockBits BlockBitsPlain(const char* p, StampBytes s) {
+[[maybe_unused]] static inline BlockBits BlockBitsPlain(const char* p, StampBytes s) {
   BlockBits b;
   for (int i = 0; i < 64; ++i) {
     std::uint64_t bit = std::uint64_t{1} << i;
