@@ -138,18 +138,47 @@ void TerminalOutput::SetStartRow(int row) {
   termCol_ = 0;
 }
 
+// A written cell is only marked; what the terminal gets is each changed
+// cell's final state, sent when output is handed over.  A progress mark
+// rewritten a hundred thousand times between two hand-overs costs the
+// terminal one character.
 void TerminalOutput::Put(const Console& con, int row, int col) {
-  MoveTo(row, col);
-  const Cell& cell = con.cells[row - 1][col - 1];
-  SetAttr(cell.attr);
-  AddGlyph(out_, static_cast<unsigned char>(cell.ch), utf8_);
-  // After the last column the terminal waits to wrap: the column is unknown
-  // until the next carriage return.
-  termCol_ = col >= con.width ? 0 : col + 1;
+  model_ = &con;
+  pending_[row - 1][col - 1] = true;
+  if (pendingFirst_[row - 1] == 0 || col < pendingFirst_[row - 1]) pendingFirst_[row - 1] = col;
+  if (col > pendingLast_[row - 1]) pendingLast_[row - 1] = col;
+  if (row < pendingTop_ || pendingTop_ == 0) pendingTop_ = row;
+  if (row > pendingBottom_) pendingBottom_ = row;
   MaybeFlush();
 }
 
+// Sends the pending cells, row by row from the left, so that a row of text
+// goes out as one run of characters.
+void TerminalOutput::Render() {
+  if (pendingTop_ == 0 || model_ == nullptr) return;
+  const Console& con = *model_;
+  for (int row = pendingTop_; row <= pendingBottom_; ++row) {
+    int first = pendingFirst_[row - 1];
+    if (first == 0) continue;
+    for (int col = first; col <= pendingLast_[row - 1]; ++col) {
+      if (!pending_[row - 1][col - 1]) continue;
+      pending_[row - 1][col - 1] = false;
+      MoveTo(row, col);
+      const Cell& cell = con.cells[row - 1][col - 1];
+      SetAttr(cell.attr);
+      AddGlyph(out_, static_cast<unsigned char>(cell.ch), utf8_);
+      // After the last column the terminal waits to wrap: the column is
+      // unknown until the next carriage return.
+      termCol_ = col >= con.width ? 0 : col + 1;
+    }
+    pendingFirst_[row - 1] = pendingLast_[row - 1] = 0;
+  }
+  pendingTop_ = pendingBottom_ = 0;
+}
+
 void TerminalOutput::Scroll(const Console& con) {
+  // What was written before the screen moves must reach it first.
+  Render();
   MoveRow(con.height);
   // The row that comes in takes the terminal's own background.
   SetAttr(startAttr_);
@@ -158,10 +187,12 @@ void TerminalOutput::Scroll(const Console& con) {
 }
 
 void TerminalOutput::Flush(const Console&) {
+  Render();
   out_.Flush();
 }
 
 void TerminalOutput::Finish(const Console& con) {
+  Render();
   // Leave the cursor where the model has it, the colours as the terminal's own.
   MoveTo(con.row, con.col);
   if (color_ && termAttr_ != startAttr_) out_.Add("\x1b[0m");
@@ -232,6 +263,7 @@ void TerminalOutput::MaybeFlush() {
   if (lastFlushMs_ < 0) {
     lastFlushMs_ = now;
   } else if (now - lastFlushMs_ >= 50) {
+    Render();
     out_.Flush();
     lastFlushMs_ = now;
   }

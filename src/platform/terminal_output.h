@@ -82,6 +82,7 @@ class TerminalOutput : public ConsoleOutput {
   void MoveTo(int row, int col);
   void SetAttr(std::uint8_t attr);
   void MaybeFlush();
+  void Render();
 
   OutputSink& out_;
   bool utf8_;
@@ -91,6 +92,14 @@ class TerminalOutput : public ConsoleOutput {
   int termRow_ = 1;
   int termCol_ = 0;  // 0: unknown (after a wrap or a line feed)
   long long lastFlushMs_ = -1;
+  // Cells written since the last hand-over, with each row's leftmost and
+  // rightmost pending column and the rows holding any (0: none).
+  const Console* model_ = nullptr;
+  bool pending_[kMaxScreenRows][kMaxScreenCols] = {};
+  int pendingFirst_[kMaxScreenRows] = {};
+  int pendingLast_[kMaxScreenRows] = {};
+  int pendingTop_ = 0;
+  int pendingBottom_ = 0;
 };
 
 class PlainOutput : public ConsoleOutput {

@@ -152,7 +152,8 @@ TEST_F(TerminalTest, CursorMovesAreRelative) {
   Write("z");
   ConGotoXY(*con, 4, 12);
   Write("w");
-  EXPECT_EQ(Sent(), "\rhello\x1b[2A\x1b[14Cx\x1b[4B\x1b[18Dy\rz\x1b[2Cw");
+  // The changed cells go out row by row from the top, each row from the left.
+  EXPECT_EQ(Sent(), "\x1b[2A\r\x1b[19Cx\x1b[2B\rhello\x1b[2B\rz\x1b[1Cyw");
   // Nothing but relative moves (A B C D), carriage returns and colours.
   const std::string& w = sink.written;
   for (std::size_t p = w.find("\x1b["); p != std::string::npos; p = w.find("\x1b[", p + 1)) {
@@ -160,6 +161,16 @@ TEST_F(TerminalTest, CursorMovesAreRelative) {
     ASSERT_NE(e, std::string::npos);
     EXPECT_NE(std::string("ABCDm").find(w[e]), std::string::npos) << w.substr(p, e - p + 1);
   }
+}
+
+TEST_F(TerminalTest, ACellRewrittenBeforeTheHandOverIsSentOnce) {
+  Terminal(10);
+  // The progress mark: the same cell written over and over while a log is read.
+  for (int i = 0; i < 1000; ++i) {
+    ConGotoXY(*con, 25, 10);
+    ConWriteChar(*con, i % 2 ? '<' : '>');
+  }
+  EXPECT_EQ(Sent(), "\r\x1b[24C<");
 }
 
 TEST_F(TerminalTest, MovesThatWriteNothingSendNothing) {
