@@ -42,7 +42,7 @@ struct Session {
   std::string start, system, address, speed, sent, received;
 };
 
-struct PageSpec {
+struct PageContent {
   std::string bbsName;
   std::string headings[6];
   std::vector<Session> rows;  // at most 16
@@ -50,11 +50,11 @@ struct PageSpec {
   int page, pageCount;
 };
 
-std::string PageText(const PageSpec& p) {
+std::string PageText(const PageContent& p) {
   return "(Seite " + std::to_string(p.page) + "/" + std::to_string(p.pageCount) + ")";
 }
 
-std::string BuildPage(const PageSpec& p) {
+std::string BuildPage(const PageContent& p) {
   const std::string crlf = "\r\n";
   std::string b;
   // Header: 80 columns, the BBS name ending in column 79.
@@ -99,10 +99,10 @@ Session MakeSession(int i) {
           "14k4",     std::to_string(i) + ".5 Kb",          "0 b"};
 }
 
-PageSpec SamplePage(int rowCount, const std::string& bbsName) {
-  PageSpec p{bbsName, {"Zeit", "System", "Adresse", "BPS", "Gesendet", "Empfang"},
-             {},      "Eingehende Mail-Sitzungen",
-             1,       1};
+PageContent SamplePage(int rowCount, const std::string& bbsName) {
+  PageContent p{bbsName, {"Zeit", "System", "Adresse", "BPS", "Gesendet", "Empfang"},
+                {},      "Eingehende Mail-Sitzungen",
+                1,       1};
   for (int i = 0; i < rowCount; ++i) p.rows.push_back(MakeSession(i));
   return p;
 }
@@ -195,18 +195,18 @@ TEST(AvtviewE2E, HandBuiltBulletinPagesShowTheirLayoutAndColours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PageSpec spec = SamplePage(c.rowCount, c.bbsName);
-    std::vector<AvtScreen> pages = mivok::AvtRenderPages(BuildPage(spec));
+    PageContent content = SamplePage(c.rowCount, c.bbsName);
+    std::vector<AvtScreen> pages = mivok::AvtRenderPages(BuildPage(content));
     // The closing pause and clear leave nothing to show after the page.
     ASSERT_EQ(pages.size(), 1u);
     const AvtScreen& s = pages[0];
     Rows rows = RowsOf(s);
-    CheckPicture(rows, c.bbsName, c.rowCount, spec.title, PageText(spec), &spec.rows);
+    CheckPicture(rows, c.bbsName, c.rowCount, content.title, PageText(content), &content.rows);
     auto attr = [&](int r, int col) { return int(s.cells[r - 1][col - 1].attr); };
     // Headings left-aligned at the start of their columns, in light green.
     for (int i = 0; i < 6; ++i) {
-      EXPECT_EQ(Span(rows, 3, kColumnStart[i], spec.headings[i].size()), spec.headings[i]);
-      for (std::size_t j = 0; j < spec.headings[i].size(); ++j) {
+      EXPECT_EQ(Span(rows, 3, kColumnStart[i], content.headings[i].size()), content.headings[i]);
+      for (std::size_t j = 0; j < content.headings[i].size(); ++j) {
         EXPECT_EQ(attr(3, kColumnStart[i] + static_cast<int>(j)), 0x0A) << "heading " << i;
       }
     }
@@ -255,7 +255,7 @@ std::vector<Rows> TextScreens(const std::string& out) {
 }
 
 // A bulletin of 17 sessions: two pages.
-std::string TwoPageBulletin(std::vector<Session>& all, PageSpec& one, PageSpec& two) {
+std::string TwoPageBulletin(std::vector<Session>& all, PageContent& one, PageContent& two) {
   for (int i = 0; i < 17; ++i) all.push_back(MakeSession(i));
   one = SamplePage(0, "Die Test-Box");
   one.rows.assign(all.begin(), all.begin() + 16);
@@ -269,7 +269,7 @@ std::string TwoPageBulletin(std::vector<Session>& all, PageSpec& one, PageSpec& 
 TEST(AvtviewE2E, TextOutputShowsEveryPageOfABulletin) {
   TempDir dir;
   std::vector<Session> all;
-  PageSpec one, two;
+  PageContent one, two;
   WriteFile(dir / "IN.BBS", TwoPageBulletin(all, one, two));
 
   ProcResult r = RunIn(AVTVIEW_BIN, dir.path(), {}, {"--text", "IN.BBS"});
@@ -294,8 +294,8 @@ TEST(AvtviewE2E, TextOutputShowsEveryPageOfABulletin) {
 
 TEST(AvtviewE2E, TextOutputSpeaksUtf8UnderAUtf8Locale) {
   TempDir dir;
-  PageSpec spec = SamplePage(1, "Die Test-Box");
-  WriteFile(dir / "IN.BBS", BuildPage(spec));
+  PageContent content = SamplePage(1, "Die Test-Box");
+  WriteFile(dir / "IN.BBS", BuildPage(content));
   ProcResult r = RunIn(AVTVIEW_BIN, dir.path(), {"LC_ALL=C.UTF-8"}, {"--text", "IN.BBS"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<Rows> screens = TextScreens(r.out);
@@ -309,7 +309,7 @@ TEST(AvtviewE2E, TextOutputSpeaksUtf8UnderAUtf8Locale) {
 TEST(AvtviewE2E, HtmlPageHoldsEveryScreenAndNothingFromElsewhere) {
   TempDir dir;
   std::vector<Session> all;
-  PageSpec one, two;
+  PageContent one, two;
   WriteFile(dir / "IN.BBS", TwoPageBulletin(all, one, two));
   ProcResult r = RunIn(AVTVIEW_BIN, dir.path(), {}, {"--html", "view.html", "IN.BBS"});
   ASSERT_EQ(r.exitCode, 0) << r.err;

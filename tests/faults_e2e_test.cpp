@@ -218,8 +218,9 @@ TEST(FaultsE2E, LogChangedWhileRead) {
       }
       std::atomic<bool> done{false};
       int changes = 0;
+      // The reader gets through 40 MB in a few milliseconds, so the changes
+      // start at once and come close together.
       std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         while (!done) {
           if (change == Change::kAppend) {
             std::ofstream log(logPath, std::ios::binary | std::ios::app);
@@ -228,7 +229,7 @@ TEST(FaultsE2E, LogChangedWhileRead) {
             truncate(logPath.c_str(), 0);
           }
           ++changes;
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
       });
       ProcResult r = RunIn(bin, s.dir.path());

@@ -160,5 +160,12 @@ class LogTest : public ::testing::Test {
   int logs = 0;
 };
 
+// One whole inbound session, line by line, for the log-opening tests.
+inline const std::string kStart = L("08:15:30", "Incoming call at 14400 bps");
+inline const std::string kName = L("08:15:31", "Name: Nordlicht BBS");
+inline const std::string kSend = L("08:15:40", " SEND C:\\OUT\\A.PKT (2048 bytes)");
+inline const std::string kEnd = L("08:16:05", "End of mail session");
+inline const std::string kSummary = L("08:16:06", "Incoming session for 2:240/5853");
+
 }  // namespace testing_logs
 }  // namespace mivok

@@ -16,11 +16,11 @@ using testing_logs::Row;
 using testing_logs::WriteFile;
 using Rows = std::vector<Row>;
 
-const std::string kStart = L("08:15:30", "Incoming call at 14400 bps");
-const std::string kName = L("08:15:31", "Name: Nordlicht BBS");
-const std::string kSend = L("08:15:40", " SEND C:\\OUT\\A.PKT (2048 bytes)");
-const std::string kEnd = L("08:16:05", "End of mail session");
-const std::string kSummary = L("08:16:06", "Incoming session for 2:240/5853");
+using testing_logs::kEnd;
+using testing_logs::kName;
+using testing_logs::kSend;
+using testing_logs::kStart;
+using testing_logs::kSummary;
 
 // The first line of the log now open on the run's text file.
 std::string FirstLine(Run& run) {
