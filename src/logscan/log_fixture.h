@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,14 +53,16 @@ inline std::vector<Row> Rows(const SessionTable& t) {
 }
 
 inline std::filesystem::path MakeTempDir() {
+  // A fresh directory of this process's own: ctest runs several test
+  // processes at once, and create_directory refuses a name that exists.
   static std::atomic<int> serial{0};
-  auto dir = std::filesystem::temp_directory_path() /
-             ("mivok-logscan-" +
-              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-              std::to_string(serial++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
+  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  for (;;) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("mivok-logscan-" + std::to_string(stamp) + "-" +
+                std::to_string(std::random_device{}()) + "-" + std::to_string(serial++));
+    if (std::filesystem::create_directory(dir)) return dir;
+  }
 }
 
 inline void WriteFile(const std::filesystem::path& p, const std::string& content) {

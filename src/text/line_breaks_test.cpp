@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,9 +82,11 @@ class LineBreaksTest : public ::testing::Test {
     }
     EXPECT_EQ(ReadAll(path), Reference(data)) << what;
   }
+  // A name of this test's own: ctest runs the tests of this file at once.
   fs::path path = fs::temp_directory_path() /
                   ("mivok_line_breaks_" +
-                   std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt");
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                   "_" + std::to_string(std::random_device{}()) + ".txt");
   void TearDown() override { fs::remove(path); }
 };
 
