@@ -110,8 +110,10 @@ void BM_TextReadLine(benchmark::State& state) {
 }
 BENCHMARK(BM_TextReadLine)->Unit(benchmark::kMillisecond);
 
-// Lines of other days: read, counted for the progress mark, skipped.
+// Lines of other days: read, counted for the progress mark, skipped; with
+// the widest block scan the processor has, AVX2 and the baseline one.
 void BM_ParseOtherDays(benchmark::State& state) {
+  TextUseScan(static_cast<TextScan>(state.range(0)));
   std::size_t lines = 0;
   std::string content = OtherDays(8 << 20, &lines);
   fs::path p = WriteTemp("mivok_bench_other_days.log", content);
@@ -120,8 +122,14 @@ void BM_ParseOtherDays(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * content.size()));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
   fs::remove(p);
+  TextUseScan(TextScan::kWidest);
 }
-BENCHMARK(BM_ParseOtherDays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseOtherDays)
+    ->ArgName("scan")
+    ->Arg(static_cast<int>(TextScan::kWidest))
+    ->Arg(static_cast<int>(TextScan::kAvx2))
+    ->Arg(static_cast<int>(TextScan::kBaseline))
+    ->Unit(benchmark::kMillisecond);
 
 // Whole inbound sessions of today, each appended to the table.
 void BM_ParseSessions(benchmark::State& state) {

@@ -303,6 +303,88 @@ __attribute__((target("avx512bw"))) static inline BlockBits BlockBitsAvx512(cons
 }
 #endif
 
+// The quick look at a whole block whose next byte is held: its LFs, and
+// whether it is plain, that is every CR has its LF right after it, there is
+// no Ctrl-Z and no LF after which the next line may be of the stamp.  Done in
+// the vector registers with one test at the end; a block that is not plain
+// is looked at again, bit by bit, by the general step.
+struct QuickLook {
+  std::uint64_t lf = 0;
+  bool plain = false;
+};
+
+[[maybe_unused]] static inline QuickLook QuickLookPlain(const char* p, StampBytes s) {
+  BlockBits b = BlockBitsPlain(p, s);
+  std::uint64_t lfNext = p[64] == '\n' ? 1 : 0;
+  std::uint64_t odd = b.cr & ~((b.lf >> 1) | (lfNext << 63));
+  return {b.lf, (odd | b.maybe) == 0 && !b.eof};
+}
+
+#if defined(__SSE2__)
+static inline QuickLook QuickLookSse2(const char* p, StampBytes s) {
+  const __m128i lfv = _mm_set1_epi8('\n');
+  const __m128i crv = _mm_set1_epi8('\r');
+  const __m128i eofv = _mm_set1_epi8('\x1A');
+  const __m128i s3 = _mm_set1_epi8(s.c3), s4 = _mm_set1_epi8(s.c4), s7 = _mm_set1_epi8(s.c7);
+  QuickLook q;
+  __m128i odd = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 16) {
+    __m128i v = Load16(p + i);
+    __m128i lf = _mm_cmpeq_epi8(v, lfv);
+    // A CR without a LF after it, a Ctrl-Z, a LF before the stamp's bytes.
+    __m128i cr = _mm_andnot_si128(_mm_cmpeq_epi8(Load16(p + i + 1), lfv), _mm_cmpeq_epi8(v, crv));
+    __m128i maybe = _mm_and_si128(_mm_and_si128(lf, _mm_cmpeq_epi8(Load16(p + i + 3), s3)),
+                                  _mm_and_si128(_mm_cmpeq_epi8(Load16(p + i + 4), s4),
+                                                _mm_cmpeq_epi8(Load16(p + i + 7), s7)));
+    odd = _mm_or_si128(odd, _mm_or_si128(_mm_or_si128(cr, _mm_cmpeq_epi8(v, eofv)), maybe));
+    q.lf |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lf))} << i;
+  }
+  q.plain = _mm_movemask_epi8(odd) == 0;
+  return q;
+}
+#endif
+
+#if MIVOK_TEXT_AVX2
+__attribute__((target("avx2"))) static inline QuickLook QuickLookAvx2(const char* p, StampBytes s) {
+  const __m256i lfv = _mm256_set1_epi8('\n');
+  const __m256i crv = _mm256_set1_epi8('\r');
+  const __m256i eofv = _mm256_set1_epi8('\x1A');
+  const __m256i s3 = _mm256_set1_epi8(s.c3), s4 = _mm256_set1_epi8(s.c4),
+                s7 = _mm256_set1_epi8(s.c7);
+  QuickLook q;
+  __m256i odd = _mm256_setzero_si256();
+  for (int i = 0; i < 64; i += 32) {
+    __m256i v = Load32(p + i);
+    __m256i lf = _mm256_cmpeq_epi8(v, lfv);
+    __m256i cr =
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(Load32(p + i + 1), lfv), _mm256_cmpeq_epi8(v, crv));
+    __m256i maybe = _mm256_and_si256(_mm256_and_si256(lf, _mm256_cmpeq_epi8(Load32(p + i + 3), s3)),
+                                     _mm256_and_si256(_mm256_cmpeq_epi8(Load32(p + i + 4), s4),
+                                                      _mm256_cmpeq_epi8(Load32(p + i + 7), s7)));
+    odd = _mm256_or_si256(odd,
+                          _mm256_or_si256(_mm256_or_si256(cr, _mm256_cmpeq_epi8(v, eofv)), maybe));
+    q.lf |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lf))} << i;
+  }
+  q.plain = _mm256_testz_si256(odd, odd) != 0;
+  return q;
+}
+
+// With AVX-512BW the compares chain through the mask registers.
+__attribute__((target("avx512bw"))) static inline QuickLook QuickLookAvx512(const char* p,
+                                                                            StampBytes s) {
+  const __m512i lfv = _mm512_set1_epi8('\n');
+  __m512i v = Load64(p);
+  __mmask64 lf = _mm512_cmpeq_epi8_mask(v, lfv);
+  __mmask64 odd = _mm512_mask_cmpneq_epi8_mask(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')),
+                                               Load64(p + 1), lfv);
+  odd |= _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\x1A'));
+  __mmask64 maybe = _mm512_mask_cmpeq_epi8_mask(lf, Load64(p + 3), _mm512_set1_epi8(s.c3));
+  maybe = _mm512_mask_cmpeq_epi8_mask(maybe, Load64(p + 4), _mm512_set1_epi8(s.c4));
+  maybe = _mm512_mask_cmpeq_epi8_mask(maybe, Load64(p + 7), _mm512_set1_epi8(s.c7));
+  return {lf, _kortestz_mask64_u8(odd, maybe) != 0};
+}
+#endif
+
 LineStamp TextLineStamp(std::string_view stamp) {
   unsigned char key[8] = {};
   unsigned char mask[8] = {};
@@ -327,7 +409,7 @@ static inline bool HeadIsStamp(const TextFile& f, std::size_t pos, const LineSta
 // without anything to look at (no line that may be of the stamp, no lone CR,
 // no Ctrl-Z, the count not reached) are taken at once; any other block is
 // walked one line end at a time.
-template <BlockBits (*Bits)(const char*, StampBytes)>
+template <BlockBits (*Bits)(const char*, StampBytes), QuickLook (*Quick)(const char*, StampBytes)>
 static inline MIVOK_ALWAYS_INLINE std::size_t SkipLinesWith(TextFile& f, const LineStamp& stamp,
                                                             std::size_t most) {
   const std::size_t end = f.end;
@@ -342,6 +424,16 @@ static inline MIVOK_ALWAYS_INLINE std::size_t SkipLinesWith(TextFile& f, const L
   std::size_t n = 0;
   for (std::size_t base = pos & ~std::size_t{63}; base < end; base += 64) {
     const char* p = f.buf + base;
+    if (pos <= base && base + 64 < end) {
+      // A whole block with the byte after it held, as nearly all are.
+      QuickLook q = Quick(p, s);
+      std::size_t lines = static_cast<std::size_t>(std::popcount(q.lf));
+      if (q.plain && n + lines < most) {
+        n += lines;
+        if (q.lf != 0) pos = base + 64 - static_cast<std::size_t>(std::countl_zero(q.lf));
+        continue;
+      }
+    }
     BlockBits b = Bits(p, s);
     // Bits of bytes before pos are done; those past the data are left over
     // from an earlier fill.
@@ -396,11 +488,11 @@ static inline MIVOK_ALWAYS_INLINE std::size_t SkipLinesWith(TextFile& f, const L
 __attribute__((target("avx2"), flatten)) static std::size_t SkipLinesAvx2(TextFile& f,
                                                                           const LineStamp& stamp,
                                                                           std::size_t most) {
-  return SkipLinesWith<BlockBitsAvx2>(f, stamp, most);
+  return SkipLinesWith<BlockBitsAvx2, QuickLookAvx2>(f, stamp, most);
 }
 __attribute__((target("avx512bw"), flatten)) static std::size_t SkipLinesAvx512(
     TextFile& f, const LineStamp& stamp, std::size_t most) {
-  return SkipLinesWith<BlockBitsAvx512>(f, stamp, most);
+  return SkipLinesWith<BlockBitsAvx512, QuickLookAvx512>(f, stamp, most);
 }
 static bool useAvx2 = __builtin_cpu_supports("avx2");
 static bool useAvx512 = __builtin_cpu_supports("avx512bw");
@@ -422,9 +514,9 @@ std::size_t TextSkipLines(TextFile& f, const LineStamp& stamp, std::size_t most)
   if (useAvx2) return SkipLinesAvx2(f, stamp, most);
 #endif
 #if defined(__SSE2__)
-  return SkipLinesWith<BlockBitsSse2>(f, stamp, most);
+  return SkipLinesWith<BlockBitsSse2, QuickLookSse2>(f, stamp, most);
 #else
-  return SkipLinesWith<BlockBitsPlain>(f, stamp, most);
+  return SkipLinesWith<BlockBitsPlain, QuickLookPlain>(f, stamp, most);
 #endif
 }
 
