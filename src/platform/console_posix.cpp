@@ -23,8 +23,14 @@ namespace mivok {
 // ----- OutputSink -----
 
 long long OutputSink::NowMs() {
+  // Asked at every write to the screen; a coarse clock (a few milliseconds)
+  // is plenty for hand-overs 50 ms apart and costs a fraction of the fine one.
   timespec ts;
+#if defined(CLOCK_MONOTONIC_COARSE)
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+#else
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
+#endif
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
