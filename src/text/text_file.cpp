@@ -424,6 +424,21 @@ static inline MIVOK_ALWAYS_INLINE std::size_t SkipLinesWith(TextFile& f, const L
   std::size_t n = 0;
   for (std::size_t base = pos & ~std::size_t{63}; base < end; base += 64) {
     const char* p = f.buf + base;
+    // Two whole blocks at a time while they are plain and the count allows.
+    while (pos <= base && base + 128 < end) {
+      QuickLook q0 = Quick(p, s);
+      QuickLook q1 = Quick(p + 64, s);
+      std::size_t lines = static_cast<std::size_t>(std::popcount(q0.lf) + std::popcount(q1.lf));
+      if (!(q0.plain & q1.plain) || n + lines >= most) break;
+      n += lines;
+      if (q1.lf != 0) {
+        pos = base + 128 - static_cast<std::size_t>(std::countl_zero(q1.lf));
+      } else if (q0.lf != 0) {
+        pos = base + 64 - static_cast<std::size_t>(std::countl_zero(q0.lf));
+      }
+      base += 128;
+      p += 128;
+    }
     if (pos <= base && base + 64 < end) {
       // A whole block with the byte after it held, as nearly all are.
       QuickLook q = Quick(p, s);
