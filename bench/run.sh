@@ -6,7 +6,7 @@
 #
 # The sets are kept in $MIVOK_BENCH_DIR (default /tmp/mivok-bench) and written
 # again only when the day changes (today's lines carry today's date).  Every
-# command runs once to warm the page cache, then three times; the best time
+# command runs once to warm the page cache, then five times; the best time
 # counts, the highest peak memory (GNU time's %M) is shown.  CPU time (user +
 # system) is shown beside the wall time: on a shared machine it is the fairer
 # figure.
@@ -15,7 +15,8 @@ cd "$(dirname "$0")/.."
 SRC=$PWD
 DIR=${MIVOK_BENCH_DIR:-/tmp/mivok-bench}
 BUILD=${MIVOK_BENCH_BUILD:-$DIR/build}
-REPS=${MIVOK_BENCH_REPS:-3}
+REPS=${MIVOK_BENCH_REPS:-5}
+TTY_REPS=${MIVOK_BENCH_TTY_REPS:-9}  # the pairs below vary more: more of them
 mkdir -p "$DIR"
 
 bash scripts/setup.sh time tmux
@@ -118,16 +119,19 @@ for set in large small longline; do
 done
 
 # The large set once more with the console on a terminal (tmux answers the
-# cursor query as a real terminal does).
+# cursor query as a real terminal does), each time next to a run redirected
+# to a file inside the same pane, so that both meet the same machine.
 r=$DIR/run-large
 tt=$DIR/time.tty
-best_tty=""
-best_tty_cpu=""
-for i in $(seq 0 "$REPS"); do
-  rm -f "$tt"
+tr=$DIR/time.redirected
+best_tty="" best_tty_cpu="" best_red="" best_red_cpu=""
+for i in $(seq 0 "$TTY_REPS"); do
+  rm -f "$tt" "$tr"
   tmux kill-session -t mivok-bench 2>/dev/null || true
   tmux new-session -d -s mivok-bench -x 80 -y 25 \
-    "cd '$r' && /usr/bin/time -o '$tt' -f '%e %U %S %M' '$MIVOK'; tmux wait-for -S mivok-bench-done"
+    "cd '$r' && /usr/bin/time -o '$tt' -f '%e %U %S %M' '$MIVOK'; \
+     /usr/bin/time -o '$tr' -f '%e %U %S %M' '$MIVOK' >'$DIR/stdout.txt'; \
+     tmux wait-for -S mivok-bench-done"
   tmux wait-for mivok-bench-done
   tmux kill-session -t mivok-bench 2>/dev/null || true
   [ "$i" = 0 ] && continue  # warm-up
@@ -135,8 +139,13 @@ for i in $(seq 0 "$REPS"); do
   cpu=$(add "$user" "$sys")
   best_tty=$(least "$wall" "$best_tty")
   best_tty_cpu=$(least "$cpu" "$best_tty_cpu")
+  read -r wall user sys _ < <(tail -1 "$tr")
+  cpu=$(add "$user" "$sys")
+  best_red=$(least "$wall" "$best_red")
+  best_red_cpu=$(least "$cpu" "$best_red_cpu")
 done
 printf '%-34s %8s s %8s s\n' "mivok (large, on a terminal)" "$best_tty" "$best_tty_cpu"
+printf '%-34s %8s s %8s s\n' "mivok (large, same pane, to a file)" "$best_red" "$best_red_cpu"
 
 echo
 echo "Large set: $(sed -n 's/^bytes=//p' "$DIR/sets/large.manifest") bytes," \
@@ -146,6 +155,6 @@ printf 'mivok / wc -l          wall %5s   CPU %5s   (goal: at most 1.5)\n' \
 printf 'mivok / grep -c        wall %5s   CPU %5s   (goal: below 1)\n' \
   "$(ratio "${WALL[mivok-large]}" "${WALL[grep]}")" "$(ratio "${CPU[mivok-large]}" "${CPU[grep]}")"
 printf 'terminal / redirected  wall %5s   CPU %5s   (goal: at most 1.1)\n' \
-  "$(ratio "$best_tty" "${WALL[mivok-large]}")" "$(ratio "$best_tty_cpu" "${CPU[mivok-large]}")"
+  "$(ratio "$best_tty" "$best_red")" "$(ratio "$best_tty_cpu" "$best_red_cpu")"
 printf 'peak memory, KiB       10 MB set %s   750 MB set %s   200 MB line %s   (goal: within 1024)\n' \
   "${PEAK[mivok-small]}" "${PEAK[mivok-large]}" "${PEAK[mivok-longline]}"
