@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 TIME=${1:-30}
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(settings_reader read_integer conversions whole_run)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(settings_reader read_integer conversions whole_run text_file)
 BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
 bash scripts/setup.sh clang libclang-rt-14-dev
 cmake -S fuzz -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
