@@ -228,19 +228,24 @@ static inline __m128i Load16(const char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+// Of the LFs in lf (for the bytes at q), those after which the next line
+// shows the stamp's characters in columns 3, 4 and 7.
+static inline __m128i StampAfterLf(const char* q, __m128i lf, StampBytes s) {
+  return _mm_and_si128(_mm_and_si128(lf, _mm_cmpeq_epi8(Load16(q + 3), _mm_set1_epi8(s.c3))),
+                       _mm_and_si128(_mm_cmpeq_epi8(Load16(q + 4), _mm_set1_epi8(s.c4)),
+                                     _mm_cmpeq_epi8(Load16(q + 7), _mm_set1_epi8(s.c7))));
+}
+
 static inline BlockBits BlockBitsSse2(const char* p, StampBytes s) {
   const __m128i lfv = _mm_set1_epi8('\n');
   const __m128i crv = _mm_set1_epi8('\r');
   const __m128i eofv = _mm_set1_epi8('\x1A');
-  const __m128i s3 = _mm_set1_epi8(s.c3), s4 = _mm_set1_epi8(s.c4), s7 = _mm_set1_epi8(s.c7);
   BlockBits b;
   __m128i eof = _mm_setzero_si128();
   for (int i = 0; i < 64; i += 16) {
     __m128i v = Load16(p + i);
     __m128i lf = _mm_cmpeq_epi8(v, lfv);
-    __m128i maybe = _mm_and_si128(_mm_and_si128(lf, _mm_cmpeq_epi8(Load16(p + i + 3), s3)),
-                                  _mm_and_si128(_mm_cmpeq_epi8(Load16(p + i + 4), s4),
-                                                _mm_cmpeq_epi8(Load16(p + i + 7), s7)));
+    __m128i maybe = StampAfterLf(p + i, lf, s);
     eof = _mm_or_si128(eof, _mm_cmpeq_epi8(v, eofv));
     b.lf |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lf))} << i;
     b.cr |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crv)))}
@@ -257,20 +262,24 @@ __attribute__((target("avx2"))) static inline __m256i Load32(const char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+__attribute__((target("avx2"))) static inline __m256i StampAfterLf(const char* q, __m256i lf,
+                                                                   StampBytes s) {
+  return _mm256_and_si256(
+      _mm256_and_si256(lf, _mm256_cmpeq_epi8(Load32(q + 3), _mm256_set1_epi8(s.c3))),
+      _mm256_and_si256(_mm256_cmpeq_epi8(Load32(q + 4), _mm256_set1_epi8(s.c4)),
+                       _mm256_cmpeq_epi8(Load32(q + 7), _mm256_set1_epi8(s.c7))));
+}
+
 __attribute__((target("avx2"))) static inline BlockBits BlockBitsAvx2(const char* p, StampBytes s) {
   const __m256i lfv = _mm256_set1_epi8('\n');
   const __m256i crv = _mm256_set1_epi8('\r');
   const __m256i eofv = _mm256_set1_epi8('\x1A');
-  const __m256i s3 = _mm256_set1_epi8(s.c3), s4 = _mm256_set1_epi8(s.c4),
-                s7 = _mm256_set1_epi8(s.c7);
   BlockBits b;
   __m256i eof = _mm256_setzero_si256();
   for (int i = 0; i < 64; i += 32) {
     __m256i v = Load32(p + i);
     __m256i lf = _mm256_cmpeq_epi8(v, lfv);
-    __m256i maybe = _mm256_and_si256(_mm256_and_si256(lf, _mm256_cmpeq_epi8(Load32(p + i + 3), s3)),
-                                     _mm256_and_si256(_mm256_cmpeq_epi8(Load32(p + i + 4), s4),
-                                                      _mm256_cmpeq_epi8(Load32(p + i + 7), s7)));
+    __m256i maybe = StampAfterLf(p + i, lf, s);
     eof = _mm256_or_si256(eof, _mm256_cmpeq_epi8(v, eofv));
     b.lf |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lf))} << i;
     b.cr |=
@@ -325,7 +334,6 @@ static inline QuickLook QuickLookSse2(const char* p, StampBytes s) {
   const __m128i lfv = _mm_set1_epi8('\n');
   const __m128i crv = _mm_set1_epi8('\r');
   const __m128i eofv = _mm_set1_epi8('\x1A');
-  const __m128i s3 = _mm_set1_epi8(s.c3), s4 = _mm_set1_epi8(s.c4), s7 = _mm_set1_epi8(s.c7);
   QuickLook q;
   __m128i odd = _mm_setzero_si128();
   for (int i = 0; i < 64; i += 16) {
@@ -333,9 +341,7 @@ static inline QuickLook QuickLookSse2(const char* p, StampBytes s) {
     __m128i lf = _mm_cmpeq_epi8(v, lfv);
     // A CR without a LF after it, a Ctrl-Z, a LF before the stamp's bytes.
     __m128i cr = _mm_andnot_si128(_mm_cmpeq_epi8(Load16(p + i + 1), lfv), _mm_cmpeq_epi8(v, crv));
-    __m128i maybe = _mm_and_si128(_mm_and_si128(lf, _mm_cmpeq_epi8(Load16(p + i + 3), s3)),
-                                  _mm_and_si128(_mm_cmpeq_epi8(Load16(p + i + 4), s4),
-                                                _mm_cmpeq_epi8(Load16(p + i + 7), s7)));
+    __m128i maybe = StampAfterLf(p + i, lf, s);
     odd = _mm_or_si128(odd, _mm_or_si128(_mm_or_si128(cr, _mm_cmpeq_epi8(v, eofv)), maybe));
     q.lf |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lf))} << i;
   }
@@ -349,8 +355,6 @@ __attribute__((target("avx2"))) static inline QuickLook QuickLookAvx2(const char
   const __m256i lfv = _mm256_set1_epi8('\n');
   const __m256i crv = _mm256_set1_epi8('\r');
   const __m256i eofv = _mm256_set1_epi8('\x1A');
-  const __m256i s3 = _mm256_set1_epi8(s.c3), s4 = _mm256_set1_epi8(s.c4),
-                s7 = _mm256_set1_epi8(s.c7);
   QuickLook q;
   __m256i odd = _mm256_setzero_si256();
   for (int i = 0; i < 64; i += 32) {
@@ -358,9 +362,7 @@ __attribute__((target("avx2"))) static inline QuickLook QuickLookAvx2(const char
     __m256i lf = _mm256_cmpeq_epi8(v, lfv);
     __m256i cr =
         _mm256_andnot_si256(_mm256_cmpeq_epi8(Load32(p + i + 1), lfv), _mm256_cmpeq_epi8(v, crv));
-    __m256i maybe = _mm256_and_si256(_mm256_and_si256(lf, _mm256_cmpeq_epi8(Load32(p + i + 3), s3)),
-                                     _mm256_and_si256(_mm256_cmpeq_epi8(Load32(p + i + 4), s4),
-                                                      _mm256_cmpeq_epi8(Load32(p + i + 7), s7)));
+    __m256i maybe = StampAfterLf(p + i, lf, s);
     odd = _mm256_or_si256(odd,
                           _mm256_or_si256(_mm256_or_si256(cr, _mm256_cmpeq_epi8(v, eofv)), maybe));
     q.lf |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lf))} << i;
