@@ -9,8 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -192,54 +190,46 @@ TEST(FaultsE2E, UnreadableLogsAreSkippedSilently) {
   }
 }
 
-// Another process changes the log while the run reads it: appending whole
-// sessions, or cutting the file to nothing.  The run ends normally and both
-// bulletins are whole.
+// Another process changes the log while the run is in the middle of it
+// (held after its first block): appending a session, or cutting the file to
+// nothing.  The run goes on to the log's new end: an appended session is
+// listed; after the cut there is nothing more to read.  Both bulletins are whole.
 TEST(FaultsE2E, LogChangedWhileRead) {
   enum class Change { kAppend, kTruncate };
+  // A first session, then 1 MB of another day's lines: more than the
+  // reader's first block.
+  std::string log = Session("Erster", "01:00");
+  std::string line = "+ " + OtherDayStamp() + " 12:00:00 MAIL  RECV 0000FFFE.MO1 (1 bytes)\r\n";
+  while (log.size() < (1u << 20)) log += line;
   for (const std::string& bin : kBoth) {
     for (Change change : {Change::kAppend, Change::kTruncate}) {
       SCOPED_TRACE(bin + (change == Change::kAppend ? ", appended" : ", truncated"));
       Install s;
       s.Config();
       std::string logPath = s.dir / "logs/LINE1.LOG";
-      {
-        // A first session, then 40 MB of another day's lines: a read of a
-        // noticeable time during which the log changes.
-        std::ofstream log(logPath, std::ios::binary);
-        log << Session("Erster", "01:00");
-        std::string line =
-            "+ " + OtherDayStamp() + " 12:00:00 MAIL  RECV 0000FFFE.MO1 (1 bytes)\r\n";
-        std::string block;
-        while (block.size() < (1u << 20)) block += line;
-        for (int i = 0; i < 40; ++i) {
-          log.write(block.data(), static_cast<std::streamsize>(block.size()));
+      WriteFile(logPath, log);
+      CallHold hold("LINE1.LOG", "read", 2);
+      ProcResult r;
+      std::thread run([&] { r = RunIn(bin, s.dir.path(), hold.Env()); });
+      bool held = hold.WaitHeld();
+      if (held) {
+        if (change == Change::kAppend) {
+          std::ofstream f(logPath, std::ios::binary | std::ios::app);
+          f << Session("Nachzuegler", "02:00");
+        } else {
+          EXPECT_EQ(truncate(logPath.c_str(), 0), 0);
         }
       }
-      std::atomic<bool> done{false};
-      int changes = 0;
-      // The reader gets through 40 MB in a few milliseconds, so the changes
-      // start at once and come close together.
-      std::thread other([&] {
-        while (!done) {
-          if (change == Change::kAppend) {
-            std::ofstream log(logPath, std::ios::binary | std::ios::app);
-            log << Session("Nachzuegler " + std::to_string(changes % 10), "02:00");
-          } else {
-            truncate(logPath.c_str(), 0);
-          }
-          ++changes;
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-      });
-      ProcResult r = RunIn(bin, s.dir.path());
-      done = true;
-      other.join();
-      EXPECT_GT(changes, 0);
+      hold.Release();
+      run.join();
+      ASSERT_TRUE(held);
       EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
       EXPECT_EQ(r.err, "");
-      ExpectWellFormed(ReadFile(s.In()), "inbound");
+      std::string in = ReadFile(s.In());
+      ExpectWellFormed(in, "inbound");
       ExpectWellFormed(ReadFile(s.Out()), "outbound");
+      EXPECT_NE(in.find("Erster"), std::string::npos) << in;
+      EXPECT_EQ(in.find("Nachzuegler") != std::string::npos, change == Change::kAppend) << in;
     }
   }
 }

@@ -180,6 +180,58 @@ std::string OtherDayStamp() {
   return Stamp(std::time(nullptr) - 40 * 86400);
 }
 
+CallHold::CallHold(const std::string& fileName, const std::string& call, int count)
+    : fileName_(fileName), call_(call), count_(count) {
+  // Two FIFOs, both opened for reading and writing so that no open waits:
+  // the library writes a byte to "held" when it holds the call and waits for
+  // one on "release".
+  for (const char* name : {"held", "release"}) {
+    if (mkfifo((dir_ / name).c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+  }
+  heldFd_ = open((dir_ / "held").c_str(), O_RDWR | O_CLOEXEC);
+  releaseFd_ = open((dir_ / "release").c_str(), O_RDWR | O_CLOEXEC);
+  if (heldFd_ < 0 || releaseFd_ < 0) throw std::runtime_error("open FIFO");
+}
+
+CallHold::~CallHold() {
+  close(heldFd_);
+  close(releaseFd_);
+}
+
+std::vector<std::string> CallHold::Env() const {
+  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  return {
+      std::string("LD_PRELOAD=") + HOLD_CALL_LIB,
+      "MIVOK_HOLD_NAME=" + fileName_,
+      "MIVOK_HOLD_CALL=" + call_,
+      "MIVOK_HOLD_COUNT=" + std::to_string(count_),
+      "MIVOK_HOLD_DIR=" + dir_.path(),
+      // A sanitizer build wants its runtime first among the libraries.
+      "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
+  };
+}
+
+std::string CallHold::ShellPrefix() const {
+  std::string s;
+  for (const std::string& e : Env()) {
+    auto eq = e.find('=');
+    s += e.substr(0, eq + 1) + "'" + e.substr(eq + 1) + "' ";
+  }
+  return s;
+}
+
+bool CallHold::WaitHeld() {
+  pollfd p{heldFd_, POLLIN, 0};
+  if (poll(&p, 1, 60000) != 1) return false;
+  char c;
+  return read(heldFd_, &c, 1) == 1;
+}
+
+void CallHold::Release() {
+  char c = 'g';
+  if (write(releaseFd_, &c, 1) != 1) throw std::runtime_error("release");
+}
+
 // MIVOK_TEST_BIN / MIVOK2_TEST_BIN put other builds of the programs under the
 // same scenarios (the Windows ones, through wrapper scripts that start wine).
 static std::string BinFromEnv(const char* name, const char* built) {

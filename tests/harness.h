@@ -56,6 +56,33 @@ std::string TodayStamp();
 // A date that is surely not today, in the same form.
 std::string OtherDayStamp();
 
+// Holds the program under test at one open or read of one named file (the
+// preload library of hold_call.cpp), so the test can act while the program
+// is surely in the middle of its work: send it a break, or change the file.
+class CallHold {
+ public:
+  // call: "open" or "read"; count: which of those calls on the file, 1-based.
+  CallHold(const std::string& fileName, const std::string& call, int count = 1);
+  ~CallHold();
+  CallHold(const CallHold&) = delete;
+  CallHold& operator=(const CallHold&) = delete;
+  // The environment that puts a run under the hold, as "NAME=value".
+  std::vector<std::string> Env() const;
+  // The same as a shell's prefix to a command ("NAME='value' ... ").
+  std::string ShellPrefix() const;
+  // Waits until the program is held (false when it was not within a minute:
+  // a deadline for a failing program only, never a pace).
+  bool WaitHeld();
+  // Lets the held call go on as if nothing had happened.
+  void Release();
+
+ private:
+  TempDir dir_;
+  std::string fileName_, call_;
+  int count_;
+  int heldFd_ = -1, releaseFd_ = -1;
+};
+
 // Programs under test: the ones built beside the tests, unless the variables
 // MIVOK_TEST_BIN / MIVOK2_TEST_BIN name others.
 std::string MivokBin();

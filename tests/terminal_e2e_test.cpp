@@ -2,18 +2,14 @@
 // tmux server (an 80x25 pane with a plain shell), and the test reads the
 // pane back with its colours.  Checked are the banner's colours, the rows
 // the run leaves, the colours after the end, scrolling from the bottom row,
-// the fault screens, NO_COLOR, TERM=dumb and Ctrl-C while a log is read.
+// the fault screens, NO_COLOR, TERM=dumb and Ctrl-C while a log's open or read blocks.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -150,26 +146,27 @@ class Pane {
   std::string Capture(bool colours) {
     return Output(tmux_ + " capture-pane -p " + (colours ? "-e " : "") + "-t t");
   }
-  // Waits until the plain pane text matches `pattern`; the text, or "" on time-out.
-  std::string WaitFor(const std::string& pattern, int seconds = 20) {
-    std::regex re(pattern);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-      std::string text = Capture(false);
-      if (std::regex_search(text, re)) return text;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "";
+  // What ends a typed command line: the shell prints the exit code, then
+  // signals a tmux channel (a signal given before anyone waits is kept).
+  // "R""C=" so that the typed line itself never reads as the result.
+  std::string ExitCodeSuffix() const {
+    return "; echo \"R\"\"C=$?\"; " + tmux_ + " wait-for -S done";
+  }
+  // Waits for the line typed with ExitCodeSuffix to end; returns the exit
+  // code shown, or -1 when it did not end within two minutes (a deadline for
+  // a hanging program only, never a pace).
+  int WaitExitCode() {
+    if (std::system(("timeout 120 " + tmux_ + " wait-for done").c_str()) != 0) return -1;
+    std::string text = Capture(false);
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex("RC=([0-9]+)"))) return -1;
+    return std::atoi(m.str(1).c_str());
   }
   // Runs the command line in the pane, the screen cleared first (unless
   // `prelude` says otherwise); waits for the exit code the shell prints.
   int RunCommand(const std::string& command, const std::string& prelude = "clear") {
-    // "R""C=" so that the typed line itself never reads as the result.
-    Type(prelude + "; " + command + "; echo \"R\"\"C=$?\"");
-    std::string text = WaitFor("RC=[0-9]+");
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex("RC=([0-9]+)"))) return -1;
-    return std::atoi(m.str(1).c_str());
+    Type(prelude + "; " + command + ExitCodeSuffix());
+    return WaitExitCode();
   }
 
  private:
@@ -374,47 +371,58 @@ TEST(TerminalE2E, DumbTerminalGetsThePlainReport) {
   }
 }
 
-// Ctrl-C while the logs are read: "^C" and a line end on the screen, exit
-// code 255, and no bulletin, as the break came before they were created.
+// Ctrl-C while a log's open or read blocks, as on a stalled network share:
+// the run ends there with "^C" at the cursor and a line end, exit code 255,
+// and no bulletin, as the break came before they were created.
 TEST(TerminalE2E, CtrlCWhileReadingEndsWith255AndNoBulletins) {
   NEED_TMUX();
-  Install s;
-  {
-    // 50 MB of another day's lines under 60 names (hard links): some
-    // seconds of reading.
-    std::string big = s.dir / "logs/LINE1.LOG";
-    std::ofstream log(big, std::ios::binary);
-    std::string line = "+ " + OtherDayStamp() + " 12:00:00 MAIL  RECV 0000FFFE.MO1 (1 bytes)\r\n";
-    std::string block;
-    while (block.size() < (1u << 20)) block += line;
-    for (int i = 0; i < 50; ++i)
-      log.write(block.data(), static_cast<std::streamsize>(block.size()));
-    log.close();
-    for (int i = 2; i <= 60; ++i) {
-      std::filesystem::create_hard_link(big, s.dir / ("logs/LINE" + std::to_string(i) + ".LOG"));
-    }
-  }
-  s.Config("60");
+  // 8192 lines of 64 bytes of another day: the reader's first 256 KB block
+  // holds 4096 of them, and a progress mark is due only at every 100th.
+  std::string line = "+ " + OtherDayStamp() + " 12:00:00 MAIL  RECV 0000FFFE.MO1 (1 bytes)";
+  line.resize(62, ' ');
+  line += "\r\n";
+  std::string log;
+  for (int i = 0; i < 8192; ++i) log += line;
+  struct Case {
+    const char* call;
+    int count;
+    std::vector<std::string> rows;  // from the progress row on
+  };
+  const Case cases[] = {
+      // Before the log's first line the cursor stands under the progress row.
+      {"open", 1, {"  Verarbeite Logfiles...", "^C", "RC=255"}},
+      {"read", 1, {"  Verarbeite Logfiles...", "^C", "RC=255"}},
+      // In the middle of the log it stands at the progress mark's column 25.
+      {"read", 2, {"  Verarbeite Logfiles...^C", "RC=255"}},
+  };
   for (const std::string& bin : {MivokBin(), Mivok2Bin()}) {
-    SCOPED_TRACE(bin);
-    Pane pane(s.dir.path());
-    ASSERT_TRUE(pane.ok());
-    // The terminal's own echo of ^C is switched off: what shows is the program's.
-    pane.Type("clear; stty -echoctl; " + s.Cd() + "; " + bin + "; echo \"R\"\"C=$?\"");
-    ASSERT_NE(pane.WaitFor("Verarbeite Logfiles"), "") << pane.Capture(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pane.Key("C-c");
-    std::string text = pane.WaitFor("RC=[0-9]+");
-    ASSERT_NE(text, "") << pane.Capture(false);
-    EXPECT_NE(text.find("RC=255"), std::string::npos) << text;
-    std::vector<Row> rows = ParseCapture(pane.Capture(true));
-    int progress = FindRow(rows, "  Verarbeite Logfiles...");
-    ASSERT_GE(progress, 0) << text;
-    // The break shows at the cursor (the progress mark's place), then a line end.
-    EXPECT_NE(Text(rows[progress]).find("^C"), std::string::npos) << text;
-    EXPECT_EQ(Text(rows[progress + 1]), "RC=255") << text;
-    EXPECT_FALSE(FileExists(s.dir / "out/IN.BBS"));
-    EXPECT_FALSE(FileExists(s.dir / "out/OUT.BBS"));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(bin + ", held " + c.call + " " + std::to_string(c.count));
+      Install s;
+      WriteFile(s.dir / "logs/LINE1.LOG", log);
+      s.Config("1");
+      CallHold hold("LINE1.LOG", c.call, c.count);
+      Pane pane(s.dir.path());
+      ASSERT_TRUE(pane.ok());
+      // The terminal's own echo of ^C is switched off: what shows is the program's.
+      pane.Type("clear; stty -echoctl; " + s.Cd() + "; " + hold.ShellPrefix() + bin +
+                pane.ExitCodeSuffix());
+      ASSERT_TRUE(hold.WaitHeld()) << pane.Capture(false);
+      pane.Key("C-c");
+      // The break must end the run by itself: the held call is never released.
+      ASSERT_EQ(pane.WaitExitCode(), 255) << pane.Capture(false);
+      std::string text = pane.Capture(false);
+      std::vector<Row> rows = ParseCapture(pane.Capture(true));
+      int progress = FindRow(rows, "  Verarbeite Logfiles...");
+      ASSERT_GE(progress, 2) << text;
+      EXPECT_EQ(Text(rows[progress - 1]), "") << text;  // the settings' line feed
+      ASSERT_LT(progress + c.rows.size(), rows.size()) << text;
+      for (std::size_t i = 0; i < c.rows.size(); ++i) {
+        EXPECT_EQ(Text(rows[progress + i]), c.rows[i]) << "row " << i << "\n" << text;
+      }
+      EXPECT_FALSE(FileExists(s.dir / "out/IN.BBS"));
+      EXPECT_FALSE(FileExists(s.dir / "out/OUT.BBS"));
+    }
   }
 }
 

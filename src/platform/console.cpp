@@ -17,8 +17,9 @@ void ConReset(Console& con, int width, int height, int row, int col, std::uint8_
   con.firstRowWritten = con.lastRowWritten = 0;
 }
 
-// A pending break is acted on at the next screen output.
-static void CheckBreak(Console& con) {
+// A pending break is acted on at the next screen output, or where a blocked
+// call was interrupted by it.
+void ConCheckBreak(Console& con) {
   if (con.breakFlag == nullptr || *con.breakFlag == 0) return;
   *con.breakFlag = 0;
   con.breakFlag = nullptr;  // the "^C" itself must not re-enter here
@@ -87,7 +88,7 @@ static void Put(Console& con, char c) {
 }
 
 void ConWrite(Console& con, std::string_view text) {
-  CheckBreak(con);
+  ConCheckBreak(con);
   for (char c : text) {
     if (c == '\r') {
       con.col = 1;

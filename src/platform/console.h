@@ -78,6 +78,10 @@ void ConWriteChar(Console& con, char c);
 void ConLineEnd(Console& con);   // CR LF
 void ConLineFeed(Console& con);  // LF alone
 void ConFlush(Console& con);
+// A pending break ends the run now ("^C", a line end, exit code 255).  Every
+// output checks; a file call that a signal interrupted checks too, so a break
+// also ends a run blocked on a stalled file.
+void ConCheckBreak(Console& con);
 
 // The text of one screen row (1-based), trailing blanks removed.
 std::string ConRowText(const Console& con, int row);

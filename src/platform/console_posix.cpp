@@ -330,7 +330,10 @@ void HoldStandardDescriptors() {
   }
 }
 
-// Asks the terminal where the cursor is; 0 when it does not answer quickly.
+// Asks the terminal where the cursor is; 0 when it does not answer within
+// two seconds.  Terminals answer at once; the wait is long so that a busy
+// machine (or a terminal multiplexer kept waiting for the processor) still
+// gets its answer in, rather than echoing it late onto the screen.
 int QueryCursorRow() {
   // A run in the background must not touch the terminal's modes: that would
   // stop it until brought to the foreground.
@@ -348,7 +351,7 @@ int QueryCursorRow() {
     std::size_t n = 0;
     for (;;) {
       pollfd p{0, POLLIN, 0};
-      if (::poll(&p, 1, 200) <= 0) break;
+      if (::poll(&p, 1, 2000) <= 0) break;
       ssize_t r = ::read(0, buf + n, sizeof buf - 1 - n);
       if (r <= 0) break;
       n += static_cast<std::size_t>(r);

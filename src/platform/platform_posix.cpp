@@ -180,7 +180,12 @@ Str HostPlatform::CurrentDirectory() {
 int HostPlatform::OpenRead(std::string_view path, FileHandle* h) {
   char p[4096];
   HostPath(path, p, sizeof p);
-  int fd = ::open(p, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int fd;
+  // An open of a stalled share waits until a signal interrupts it: a break
+  // ends the run there, any other signal lets it go on waiting.
+  while ((fd = ::open(p, O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR) {
+    ConCheckBreak(con_);
+  }
   if (fd < 0) return DosErrorFromErrno(errno, false);
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -194,12 +199,15 @@ int HostPlatform::OpenRead(std::string_view path, FileHandle* h) {
 
 int HostPlatform::Read(FileHandle h, char* buf, std::size_t n, std::size_t* got) {
   for (;;) {
+    // A break that came just before would not interrupt a read that then blocks.
+    ConCheckBreak(con_);
     ssize_t r = ::read(static_cast<int>(h), buf, n);
     if (r >= 0) {
       *got = static_cast<std::size_t>(r);
       return 0;
     }
     if (errno != EINTR) return DosErrorFromErrno(errno, false);
+    ConCheckBreak(con_);  // a break ends a read that blocks, as on a stalled share
   }
 }
 

@@ -1,0 +1,187 @@
+// A preload library (LD_PRELOAD) that holds the program under test at one
+// chosen open or read of one named file, so an end-to-end test can act while
+// the program is surely in the middle of its work: send Ctrl-C, or change
+// the log, then let it go on.  This is how a log on a stalled network share
+// behaves: the call blocks until the share answers or a signal interrupts it.
+//
+// Set in the program's environment:
+//   MIVOK_HOLD_NAME   the file's name (its last path component, as written)
+//   MIVOK_HOLD_CALL   "open" or "read" (default "read")
+//   MIVOK_HOLD_COUNT  which of the calls on that file to hold, 1-based (default 1)
+//   MIVOK_HOLD_DIR    a directory holding the FIFO "release", made by the test
+// When the call is reached, the library writes a byte to the FIFO
+// MIVOK_HOLD_DIR/held and waits.  A byte written to the FIFO
+// MIVOK_HOLD_DIR/release lets the call go on as usual; a signal
+// whose handler runs ends the wait, and the call fails with EINTR.  The
+// signals are blocked between the marker and the wait, so a signal sent as
+// soon as the marker shows is never lost.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+int gCalls = 0;  // calls of the chosen kind on the named file so far
+bool gDone = false;
+
+const char* Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : nullptr;
+}
+
+bool Watching(const char* call) {
+  if (gDone || !Env("MIVOK_HOLD_NAME") || !Env("MIVOK_HOLD_DIR")) return false;
+  const char* want = Env("MIVOK_HOLD_CALL");
+  return std::strcmp(want ? want : "read", call) == 0;
+}
+
+bool NameMatches(const char* path) {
+  if (!path) return false;
+  const char* slash = std::strrchr(path, '/');
+  return std::strcmp(slash ? slash + 1 : path, Env("MIVOK_HOLD_NAME")) == 0;
+}
+
+bool FdMatches(int fd) {
+  char link[64], target[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = ::readlink(link, target, sizeof target - 1);
+  if (n <= 0) return false;
+  target[n] = '\0';
+  return NameMatches(target);
+}
+
+// Counts a call on the named file; holds the chosen one.  False when a
+// signal ended the hold (the call then fails with EINTR).
+bool MaybeHold() {
+  const char* countText = Env("MIVOK_HOLD_COUNT");
+  int which = countText ? std::atoi(countText) : 1;
+  if (++gCalls != which) return true;
+  gDone = true;
+  std::string_view dir = Env("MIVOK_HOLD_DIR");
+  char release[4096], held[4096];
+  std::snprintf(release, sizeof release, "%.*s/release", static_cast<int>(dir.size()), dir.data());
+  std::snprintf(held, sizeof held, "%.*s/held", static_cast<int>(dir.size()), dir.data());
+  // Read and write: the open of the FIFO then never waits for a writer.
+  int fifo = ::open(release, O_RDWR | O_CLOEXEC);
+  if (fifo < 0) return true;
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&block, s);
+  ::sigprocmask(SIG_BLOCK, &block, &old);
+  int marker = ::open(held, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (marker >= 0) {
+    (void)!::write(marker, "h", 1);
+    ::close(marker);
+  }
+  pollfd p{fifo, POLLIN, 0};
+  // ppoll lets the blocked signals in only while it waits, and a poll is
+  // never restarted after a handler: a signal ends the wait for certain.
+  int r = ::ppoll(&p, 1, nullptr, &old);
+  int err = errno;
+  bool released = r > 0;
+  if (released) {
+    char c;
+    (void)!::read(fifo, &c, 1);
+  }
+  ::close(fifo);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = err;
+  return released;
+}
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+int HoldOpen(const char* path) {
+  if (Watching("open") && NameMatches(path) && !MaybeHold()) {
+    errno = EINTR;
+    return -1;
+  }
+  return 0;
+}
+
+bool HoldRead(int fd) {
+  if (Watching("read") && FdMatches(fd) && !MaybeHold()) {
+    errno = EINTR;
+    return false;
+  }
+  return true;
+}
+
+mode_t ModeOf(int flags, va_list ap) {
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+}
+
+}  // namespace
+
+// Every name the C library may route an open or a read through.
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  mode_t mode = ModeOf(flags, ap);
+  va_end(ap);
+  if (HoldOpen(path) < 0) return -1;
+  return Next<int (*)(const char*, int, mode_t)>("open")(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  mode_t mode = ModeOf(flags, ap);
+  va_end(ap);
+  if (HoldOpen(path) < 0) return -1;
+  return Next<int (*)(const char*, int, mode_t)>("open64")(path, flags, mode);
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  mode_t mode = ModeOf(flags, ap);
+  va_end(ap);
+  if (HoldOpen(path) < 0) return -1;
+  return Next<int (*)(int, const char*, int, mode_t)>("openat")(dirfd, path, flags, mode);
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  mode_t mode = ModeOf(flags, ap);
+  va_end(ap);
+  if (HoldOpen(path) < 0) return -1;
+  return Next<int (*)(int, const char*, int, mode_t)>("openat64")(dirfd, path, flags, mode);
+}
+
+int __open_2(const char* path, int flags) {
+  if (HoldOpen(path) < 0) return -1;
+  return Next<int (*)(const char*, int)>("__open_2")(path, flags);
+}
+
+int __open64_2(const char* path, int flags) {
+  if (HoldOpen(path) < 0) return -1;
+  return Next<int (*)(const char*, int)>("__open64_2")(path, flags);
+}
+
+ssize_t read(int fd, void* buf, size_t n) {
+  if (!HoldRead(fd)) return -1;
+  return Next<ssize_t (*)(int, void*, size_t)>("read")(fd, buf, n);
+}
+
+ssize_t __read_chk(int fd, void* buf, size_t n, size_t size) {
+  if (!HoldRead(fd)) return -1;
+  return Next<ssize_t (*)(int, void*, size_t, size_t)>("__read_chk")(fd, buf, n, size);
+}
+
+}  // extern "C"
