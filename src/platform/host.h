@@ -1,6 +1,6 @@
 // The platform of the machine the program runs on.
 //
-// One class, implemented once per system (platform_posix.cpp today): real
+// One class, implemented once per system (platform_posix.cpp, platform_win32.cpp): real
 // files with DOS-style paths and DOS error numbers, the environment, the
 // date, memory, the process.  The console starts as an in-memory screen;
 // AttachRealConsole() connects it to the terminal, or to a plain report of
@@ -25,6 +25,8 @@ class HostPlatform : public Platform {
   int Create(std::string_view path, FileHandle* h) override;
   int Write(FileHandle h, const char* data, std::size_t n) override;
   int Close(FileHandle h) override;
+  int Rename(std::string_view from, std::string_view to) override;
+  int Remove(std::string_view path) override;
   int GetAttributes(std::string_view path, std::uint16_t* attributes) override;
   int SetAttributes(std::string_view path, std::uint16_t attributes) override;
   Str GetEnv(const char* name) override;

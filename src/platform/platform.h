@@ -3,8 +3,9 @@
 // Files (with DOS-style paths and DOS error numbers), the environment, the
 // date, memory for the session tables, the console and the end of the
 // process.  The program's logic sees only this interface; platform_posix.cpp
-// (and later a Win32 source) implement it, and the tests use a fake that
-// keeps the screen in memory and turns the end of the run into an exception.
+// and platform_win32.cpp implement it for the real systems, and
+// platform_memory.cpp keeps everything in memory for the tests, with a plan
+// of faults to inject.
 #pragma once
 
 #include <cstddef>
@@ -72,6 +73,10 @@ class Platform {
   virtual int Create(std::string_view path, FileHandle* h) = 0;
   virtual int Write(FileHandle h, const char* data, std::size_t n) = 0;
   virtual int Close(FileHandle h) = 0;
+  // Gives the file a new name in one step, replacing a file of that name.
+  virtual int Rename(std::string_view from, std::string_view to) = 0;
+  // Deletes a file (not a directory).
+  virtual int Remove(std::string_view path) = 0;
 
   // Attribute bits by name.  Where the system has no such bits the read
   // derives them and the set leaves the file alone.

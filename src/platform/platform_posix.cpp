@@ -241,6 +241,21 @@ int HostPlatform::Close(FileHandle h) {
   return 0;
 }
 
+int HostPlatform::Rename(std::string_view from, std::string_view to) {
+  char f[4096], t[4096];
+  HostPath(from, f, sizeof f);
+  HostPath(to, t, sizeof t);
+  if (::rename(f, t) != 0) return DosErrorFromErrno(errno, true);
+  return 0;
+}
+
+int HostPlatform::Remove(std::string_view path) {
+  char p[4096];
+  HostPath(path, p, sizeof p);
+  if (::unlink(p) != 0) return DosErrorFromErrno(errno, true);
+  return 0;
+}
+
 int HostPlatform::GetAttributes(std::string_view path, std::uint16_t* attributes) {
   char p[4096];
   HostPath(path, p, sizeof p);

@@ -167,6 +167,22 @@ int HostPlatform::Close(FileHandle h) {
   return 0;
 }
 
+int HostPlatform::Rename(std::string_view from, std::string_view to) {
+  wchar_t wideFrom[kMaxWidePath], wideTo[kMaxWidePath];
+  if (!Cp437ToWide(from, wideFrom, kMaxWidePath) || !Cp437ToWide(to, wideTo, kMaxWidePath))
+    return kErrPathNotFound;
+  if (!::MoveFileExW(wideFrom, wideTo, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return DosErrorFromWin32(::GetLastError(), true);
+  return 0;
+}
+
+int HostPlatform::Remove(std::string_view path) {
+  wchar_t wide[kMaxWidePath];
+  if (!Cp437ToWide(path, wide, kMaxWidePath)) return kErrPathNotFound;
+  if (!::DeleteFileW(wide)) return DosErrorFromWin32(::GetLastError(), true);
+  return 0;
+}
+
 int HostPlatform::GetAttributes(std::string_view path, std::uint16_t* attributes) {
   wchar_t wide[kMaxWidePath];
   if (!Cp437ToWide(path, wide, kMaxWidePath)) return kErrPathNotFound;

@@ -272,5 +272,19 @@ TEST(Win32ErrorTest, SystemErrorsBecomeTheProgramsDosNumbers) {
   }
 }
 
+TEST_F(Win32PlatformTest, RenameReplacesTheOldFileAndRemoveDeletes) {
+  MakeFile("in.avt", "yesterday");
+  MakeFile("in.tmp", "today");
+  ASSERT_EQ(sys_.Rename(Path("in.tmp"), Path("in.avt")), 0);
+  FileHandle h = kNoFile;
+  ASSERT_EQ(sys_.OpenRead(Path("in.avt"), &h), 0);
+  EXPECT_EQ(ReadAll(h), "today");
+  EXPECT_EQ(sys_.Close(h), 0);
+  EXPECT_EQ(sys_.OpenRead(Path("in.tmp"), &h), kErrFileNotFound);
+  EXPECT_EQ(sys_.Rename(Path("none.tmp"), Path("in.avt")), kErrFileNotFound);
+  ASSERT_EQ(sys_.Remove(Path("in.avt")), 0);
+  EXPECT_EQ(sys_.Remove(Path("in.avt")), kErrFileNotFound);
+}
+
 }  // namespace
 }  // namespace mivok
