@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -714,6 +715,126 @@ TEST(RunE2E, DemoRunGivesTwoInboundPagesAndOneOutboundPage) {
   EXPECT_EQ(Count(out, rowStart), 5);
   EXPECT_EQ(Count(out, pageEnd), 1);
   EXPECT_EQ(Count(out, "(Seite 1/1)"), 1);
+}
+
+// ----- Another day's report, quiet runs -----
+
+// The stamp of the day `back` days before today, from the local calendar.
+std::string StampDaysBack(int back) {
+  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  tm.tm_mday -= back;
+  tm.tm_hour = 12;  // clear of any change of clocks
+  tm.tm_isdst = -1;
+  std::time_t then = std::mktime(&tm);
+  localtime_r(&then, &tm);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d %s", tm.tm_mday, months[tm.tm_mon]);
+  return buf;
+}
+
+// One log holding two days, the 5th and 6th of March, their lines mixed as
+// a log that runs past midnight has them; each day's rows.
+void TwoDays(Installation& s, const std::string& first, const std::string& second,
+             std::vector<Row>* firstIn, std::vector<Row>* firstOut, std::vector<Row>* secondIn) {
+  s.WriteConfig();
+  Log a, b, a2;
+  a.day = a2.day = first;
+  b.day = second;
+  Inbound(a, {"22:10:00", "14400", "Abend BBS", "2:240/10", 2048, 1024});
+  Outbound(a, {"23:30:00", "28800", "Hub Nord", "2:240/0", 512, 4096});
+  Inbound(b, {"00:20:00", "9600", "Nacht Box", "2:240/20", 100, 0});
+  // A line of the first day after the second began: the front-end's clock.
+  Inbound(a2, {"21:00:00", "2400", "Spaet Point", "2:240/10.1", 0, 300});
+  WriteFile(s.dir / "logs/LINE1.LOG", a.text + b.text + a2.text);
+  *firstIn = {{"21:00", "Spaet Point", "2:240/10.1", "2k4", "---", "300  b"},
+              {"22:10", "Abend BBS", "2:240/10", "14k4", "2.0 Kb", "1.0 Kb"}};
+  *firstOut = {{"23:30", "Hub Nord", "2:240/0", "28k8", "512  b", "4.0 Kb"}};
+  *secondIn = {{"00:20", "Nacht Box", "2:240/20", "9k6", "100  b", "---"}};
+}
+
+TEST(RunE2E, DateOptionReportsThatDayOnly) {
+  Installation s;
+  std::vector<Row> fifthIn, fifthOut, sixthIn;
+  TwoDays(s, "05 Mar", "06 Mar", &fifthIn, &fifthOut, &sixthIn);
+  const struct {
+    std::vector<std::string> args;
+    std::vector<Row> in, out;
+  } cases[] = {{{"--date", "2026-03-05"}, fifthIn, fifthOut},
+               {{"--date=2025-03-06"}, sixthIn, {}},
+               {{"-q", "--date", "2024-03-07"}, {}, {}}};
+  for (const auto& bin : kBoth) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(bin + " " + c.args.back());
+      RemoveBulletins(s);
+      ProcResult r = RunIn(bin, s.cwd, {}, c.args);
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      s.inRows = c.in;
+      s.outRows = c.out;
+      EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
+      EXPECT_TRUE(SameBytes(s.ExpectedOut(), ReadFile(s.outFile)));
+    }
+  }
+}
+
+TEST(RunE2E, YesterdayReportsTheDayBeforeToday) {
+  Installation s;
+  std::vector<Row> yesterdayIn, yesterdayOut, todayIn;
+  TwoDays(s, StampDaysBack(1), TodayStamp(), &yesterdayIn, &yesterdayOut, &todayIn);
+  for (const auto& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    RemoveBulletins(s);
+    ProcResult r = RunIn(bin, s.cwd, {}, {"--yesterday"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(AfterBanner(r.out), std::vector<std::string>{kDone}) << r.out;
+    s.inRows = yesterdayIn;
+    s.outRows = yesterdayOut;
+    EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
+    EXPECT_TRUE(SameBytes(s.ExpectedOut(), ReadFile(s.outFile)));
+
+    // Without the option the same logs give today's report.
+    RemoveBulletins(s);
+    r = RunIn(bin, s.cwd);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    s.inRows = todayIn;
+    s.outRows = {};
+    EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
+    EXPECT_TRUE(SameBytes(s.ExpectedOut(), ReadFile(s.outFile)));
+  }
+}
+
+TEST(RunE2E, QuietRunIsSilentWhenAllIsWellAndTellsAllWhenNot) {
+  for (const auto& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    Installation s;
+    s.WriteConfig();
+    Log log;
+    Inbound(log, {"10:00:00", "14400", "Zeta Box", "2:240/100", 1536, 0});
+    WriteFile(s.dir / "logs/LINE1.LOG", log.text);
+    s.inRows = {{"10:00", "Zeta Box", "2:240/100", "14k4", "1.5 Kb", "---"}};
+
+    for (const char* option : {"-q", "--quiet"}) {
+      RemoveBulletins(s);
+      ProcResult r = RunIn(bin, s.cwd, {}, {option});
+      EXPECT_EQ(r.exitCode, 0);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
+      EXPECT_TRUE(SameBytes(s.ExpectedOut(), ReadFile(s.outFile)));
+    }
+
+    // A fault shows the whole screen, banner first, as without -q.
+    s.cfg.lines = "0";
+    s.WriteConfig();
+    ProcResult quiet = RunIn(bin, s.cwd, {}, {"-q"});
+    ProcResult loud = RunIn(bin, s.cwd);
+    EXPECT_EQ(quiet.exitCode, 99);
+    EXPECT_EQ(quiet.out, loud.out);
+    EXPECT_NE(quiet.out.find(" Fehler! (MIVOK.CFG, Lines-Angabe)"), std::string::npos) << quiet.out;
+  }
 }
 
 }  // namespace

@@ -24,15 +24,21 @@ void RestoreColors(Run& run) {
 }
 
 void WriteBuildLine(Console& con) {
-  Str line(" Erstellt am ");
-  line.Append(__DATE__);
-  line.Append(" um ");
-  line.Append(__TIME__);
+  Str line(" ");
+  line.Append(BuildStamp().view());
   ConWrite(con, line.view());
   ConLineEnd(con);
 }
 
 }  // namespace
+
+Str BuildStamp() {
+  Str line("Erstellt am ");
+  line.Append(__DATE__);
+  line.Append(" um ");
+  line.Append(__TIME__);
+  return line;
+}
 
 void InitRun(Run& run, Platform& sys, const Variant& variant) {
   run.sys = &sys;

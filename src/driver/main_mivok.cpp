@@ -1,6 +1,6 @@
 // mivok: the program with chunked session tables and the memory check.
 #include "driver/run.h"
 
-int main() {
-  return mivok::ProgramMain(mivok::kMivok);
+int main(int argc, char** argv) {
+  return mivok::ProgramMain(mivok::kMivok, argc, argv);
 }

@@ -1,6 +1,6 @@
 // mivok2: the program with fixed session tables and its own error output.
 #include "driver/run.h"
 
-int main() {
-  return mivok::ProgramMain(mivok::kMivok2);
+int main(int argc, char** argv) {
+  return mivok::ProgramMain(mivok::kMivok2, argc, argv);
 }

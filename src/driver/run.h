@@ -12,6 +12,7 @@
 #include "driver/variant.h"
 #include "logscan/logscan.h"
 #include "platform/platform.h"
+#include "settings/report_day.h"
 #include "settings/settings.h"
 #include "text/text.h"
 #include "text/text_file.h"
@@ -39,6 +40,7 @@ struct Run {
   SavedColors savedColors;
   std::int16_t progressRow = 0;
   bool consoleFailed = false;  // the screen itself failed: report on the error output
+  bool noticeShown = false;    // a notice follows the closing line: a quiet run shows all
 
   // Settings.
   SettingsTables settings;
@@ -47,6 +49,7 @@ struct Run {
   bool mainSessionFlag = true;
   bool someBytesFlag = false;
   Str logFileNames[kMaxLogFiles + 1];  // 1..100
+  ReportDay reportDay;                 // the day reported on; the stamp below is built from it
   Text<6> todayStamp;
   Str configDir;
 
@@ -63,7 +66,11 @@ void InitRun(Run& run, Platform& sys, const Variant& variant);
 // through Platform::Exit.
 int RunProgram(Run& run);
 
-// A program's entry: the real platform, the real screen, one run.
-int ProgramMain(const Variant& variant);
+// The build's date and time, as the banner and the version text show them.
+Str BuildStamp();
+
+// A program's entry: the command line, then the real platform, the real
+// screen, one run.
+int ProgramMain(const Variant& variant, int argc, char** argv);
 
 }  // namespace mivok

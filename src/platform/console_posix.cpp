@@ -367,7 +367,7 @@ int QueryCursorRow() {
 
 }  // namespace
 
-void HostPlatform::AttachRealConsole() {
+void HostPlatform::AttachRealConsole(bool quiet) {
   HoldStandardDescriptors();
   gOut.fd = 1;
   gOut.onFailure = ReportConsoleFailure;
@@ -382,7 +382,9 @@ void HostPlatform::AttachRealConsole() {
   OutputChoice choice =
       ChooseOutput(::isatty(1), std::getenv("TERM"), std::getenv("NO_COLOR"), std::getenv("LC_ALL"),
                    std::getenv("LC_CTYPE"), std::getenv("LANG"));
-  if (!choice.terminal) {
+  // A quiet run draws nothing as it goes: its screen is printed at the end
+  // only when there is something to report.
+  if (quiet || !choice.terminal) {
     ConReset(con_, 80, 25, 1, 1, 0x07);
     static PlainOutput plain(gOut, choice.utf8);
     output_ = &plain;
@@ -407,7 +409,12 @@ void HostPlatform::AttachRealConsole() {
 }
 
 void HostPlatform::WriteErrorLine(std::string_view line) {
-  gOut.Flush();
+  (void)WriteTextLine(line, true);
+}
+
+int HostPlatform::WriteTextLine(std::string_view line, bool errorOutput) {
+  // What the screen holds so far goes out first, so the lines keep their order.
+  if (output_) gOut.Flush();
   const char* lcAll = std::getenv("LC_ALL");
   bool utf8 =
       ChooseOutput(false, nullptr, nullptr, lcAll, std::getenv("LC_CTYPE"), std::getenv("LANG"))
@@ -427,13 +434,16 @@ void HostPlatform::WriteErrorLine(std::string_view line) {
     }
   }
   text[n++] = '\n';
+  int fd = errorOutput ? 2 : 1;
   std::size_t off = 0;
   while (off < n) {
-    ssize_t r = ::write(2, text + off, n - off);
+    ssize_t r = ::write(fd, text + off, n - off);
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
+    if (r < 0) return DosErrorFromErrno(errno, true);
+    if (r == 0) return kErrDiskWrite;
     off += static_cast<std::size_t>(r);
   }
+  return 0;
 }
 
 }  // namespace mivok

@@ -183,13 +183,16 @@ WindowOutput* gWindow = nullptr;
 
 }  // namespace
 
-void HostPlatform::AttachRealConsole() {
+void HostPlatform::AttachRealConsole(bool quiet) {
   ::SetConsoleCtrlHandler(OnControl, TRUE);
   con_.breakFlag = &gBreak;
 
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (out == nullptr || out == INVALID_HANDLE_VALUE || !::GetConsoleScreenBufferInfo(out, &info)) {
+  // A quiet run draws nothing as it goes: its screen is printed at the end
+  // only when there is something to report.
+  if (quiet || out == nullptr || out == INVALID_HANDLE_VALUE ||
+      !::GetConsoleScreenBufferInfo(out, &info)) {
     ConReset(con_, 80, 25, 1, 1, 0x07);
     static PlainOutput plain(this, out);
     output_ = &plain;
@@ -227,11 +230,15 @@ void HostPlatform::AttachRealConsole() {
 }
 
 void HostPlatform::WriteErrorLine(std::string_view line) {
+  (void)WriteTextLine(line, true);
+}
+
+int HostPlatform::WriteTextLine(std::string_view line, bool errorOutput) {
   if (output_) output_->Flush(con_);
-  HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-  if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
+  HANDLE h = ::GetStdHandle(errorOutput ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return kErrInvalidHandle;
   DWORD mode = 0;
-  if (::GetConsoleMode(err, &mode)) {
+  if (::GetConsoleMode(h, &mode)) {
     // On the console the line shows in the PC's characters, below the screen
     // output, and the cursor is left after it.
     wchar_t wide[512];
@@ -243,15 +250,18 @@ void HostPlatform::WriteErrorLine(std::string_view line) {
     wide[n++] = L'\r';
     wide[n++] = L'\n';
     DWORD w = 0;
-    ::WriteConsoleW(err, wide, static_cast<DWORD>(n), &w, nullptr);
+    if (!::WriteConsoleW(h, wide, static_cast<DWORD>(n), &w, nullptr)) {
+      return DosErrorFromWin32(::GetLastError(), true);
+    }
     if (gWindow) gWindow->leaveCursor = true;
-    return;
+    return 0;
   }
   char buf[512];
-  std::size_t n = line.size() < sizeof buf - 1 ? line.size() : sizeof buf - 1;
+  std::size_t n = line.size() < sizeof buf - 2 ? line.size() : sizeof buf - 2;
   std::memcpy(buf, line.data(), n);
   buf[n++] = '\n';
-  WriteAll(err, buf, n);
+  DWORD err = WriteAll(h, buf, n);
+  return err == 0 ? 0 : DosErrorFromWin32(err, true);
 }
 
 }  // namespace mivok

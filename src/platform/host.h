@@ -38,7 +38,14 @@ class HostPlatform : public Platform {
   void WriteErrorLine(std::string_view line) override;
 
   // Connects the console to the real screen and installs the break handler.
-  void AttachRealConsole();
+  // A quiet run keeps the screen for a plain report at the end, which
+  // DropReport() cancels.
+  void AttachRealConsole(bool quiet = false);
+  // The run ended well and has nothing to report: its screen is not printed.
+  void DropReport() { reportDropped_ = true; }
+  // Writes one line of text (code page 437) to the standard or the error
+  // output, outside the console model; returns 0 or the DOS error number.
+  int WriteTextLine(std::string_view line, bool errorOutput);
   // Called when writing to the real screen fails (with the DOS number); the
   // program's entry points it at its run-time error stop.
   void (*onConsoleFailure)(int code) = nullptr;
@@ -47,6 +54,7 @@ class HostPlatform : public Platform {
   Console con_;
   ConsoleOutput* output_ = nullptr;
   bool finishing_ = false;
+  bool reportDropped_ = false;
 };
 
 // The host path for a program path: backslashes become the system's separator

@@ -287,7 +287,7 @@ Date HostPlatform::Today() {
 void HostPlatform::Exit(int code) {
   if (!finishing_) {
     finishing_ = true;
-    if (output_) output_->Finish(con_);
+    if (output_ && !reportDropped_) output_->Finish(con_);
   }
   std::_Exit(code & 0xFF);
 }

@@ -223,7 +223,7 @@ Date HostPlatform::Today() {
 void HostPlatform::Exit(int code) {
   if (!finishing_) {
     finishing_ = true;
-    if (output_) output_->Finish(con_);
+    if (output_ && !reportDropped_) output_->Finish(con_);
   }
   // DOS hands on only the low eight bits of the code.
   ::ExitProcess(static_cast<UINT>(code & 0xFF));

@@ -7,6 +7,7 @@
 // own message and exit code (2, 3 or 99), leaving the foreground light grey.
 #include "driver/messages.h"
 #include "driver/run.h"
+#include "settings/report_day.h"
 #include "settings/settings.h"
 #include "text/helpers.h"
 
@@ -123,7 +124,7 @@ void CheckDirectory(Run& run, SettingIndex i, const char* message) {
 }
 
 void SetTodayStamp(Run& run) {
-  Date d = run.sys->Today();
+  Date d = ReportDate(run.reportDay, *run.sys);
   Text<6>& stamp = run.todayStamp;
   stamp = TwoDigits(static_cast<std::uint16_t>(d.day)).view();
   stamp.Append(" ");

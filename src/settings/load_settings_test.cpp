@@ -52,6 +52,7 @@ class LoadSettingsTest : public ::testing::Test {
   int Load(const Variant& variant = kMivok) {
     run = std::make_unique<mivok::Run>();
     InitRun(*run, sys, variant);
+    run->reportDay = reportDay;
     sys.StartScreen(kStartRow);
     try {
       LoadSettings(*run);
@@ -65,6 +66,7 @@ class LoadSettingsTest : public ::testing::Test {
   InDirectory cwd;
   TestPlatform sys;
   std::unique_ptr<mivok::Run> run;
+  ReportDay reportDay;  // the day the loaded run reports on
 };
 
 // ----- Finding the file -----
@@ -331,6 +333,18 @@ TEST_F(LoadSettingsTest, TodayStamp) {
     ASSERT_EQ(LoadWith(Config("")), kReturned);
     EXPECT_EQ(run->todayStamp.view(), c.stamp);
   }
+}
+
+// The stamp of another day is built from that day exactly as from today's.
+TEST_F(LoadSettingsTest, StampOfTheReportDay) {
+  sys.today = {2027, 1, 1};
+  reportDay.kind = ReportDay::kYesterday;
+  ASSERT_EQ(LoadWith(Config("")), kReturned);
+  EXPECT_EQ(run->todayStamp.view(), "31 Dec");
+  reportDay.kind = ReportDay::kGiven;
+  reportDay.date = {2025, 3, 5};
+  ASSERT_EQ(LoadWith(Config("")), kReturned);
+  EXPECT_EQ(run->todayStamp.view(), "05 Mar");
 }
 
 TEST_F(LoadSettingsTest, SuccessLeavesCursorAtTheLoadRow) {

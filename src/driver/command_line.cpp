@@ -1,0 +1,145 @@
+// Parsing the command line and the usage text.
+#include "driver/command_line.h"
+
+namespace mivok {
+
+namespace {
+
+void WrongUse(CommandLine& cl, std::string_view what, std::string_view arg) {
+  // The first fault is the one named.
+  if (cl.command == Command::kWrongUse) return;
+  cl.command = Command::kWrongUse;
+  cl.problem = what;
+  cl.problem.Append(arg);
+}
+
+bool TwoDigitsAt(std::string_view s, std::size_t at, int* value) {
+  char a = s[at], b = s[at + 1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return false;
+  *value = (a - '0') * 10 + (b - '0');
+  return true;
+}
+
+// YYYY-MM-DD, a day the calendar has.
+bool ParseIsoDate(std::string_view s, Date* d) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+  int hi = 0, lo = 0;
+  if (!TwoDigitsAt(s, 0, &hi) || !TwoDigitsAt(s, 2, &lo)) return false;
+  Date r{hi * 100 + lo, 0, 0};
+  if (!TwoDigitsAt(s, 5, &r.month) || !TwoDigitsAt(s, 8, &r.day)) return false;
+  if (!IsCalendarDate(r)) return false;
+  *d = r;
+  return true;
+}
+
+bool SameDay(const ReportDay& a, const ReportDay& b) {
+  if (a.kind != b.kind) return false;
+  return a.kind != ReportDay::kGiven ||
+         (a.date.year == b.date.year && a.date.month == b.date.month && a.date.day == b.date.day);
+}
+
+// One day per run: naming the same day twice is harmless, two days are not.
+void SetDay(CommandLine& cl, ReportDay day, std::string_view option) {
+  if (cl.day.kind != ReportDay::kToday && !SameDay(cl.day, day)) {
+    WrongUse(cl, "nur ein Tag pro Lauf: ", option);
+    return;
+  }
+  cl.day = day;
+}
+
+void DateOption(CommandLine& cl, std::string_view value) {
+  ReportDay day;
+  day.kind = ReportDay::kGiven;
+  if (!ParseIsoDate(value, &day.date)) {
+    WrongUse(cl,
+             "kein g\x81"
+             "ltiges Datum (JJJJ-MM-TT): ",
+             value);
+    return;
+  }
+  SetDay(cl, day, "--date");
+}
+
+// One short option letter (also inside a group such as -qV).
+void ShortOption(CommandLine& cl, char c) {
+  switch (c) {
+    case 'h':
+      if (cl.command == Command::kRun) cl.command = Command::kHelp;
+      return;
+    case 'V':
+      if (cl.command == Command::kRun) cl.command = Command::kVersion;
+      return;
+    case 'q':
+      cl.quiet = true;
+      return;
+    default:
+      WrongUse(cl, "unbekannte Option: -", std::string_view(&c, 1));
+  }
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine cl;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--help") {
+      if (cl.command == Command::kRun) cl.command = Command::kHelp;
+    } else if (a == "--version") {
+      if (cl.command == Command::kRun) cl.command = Command::kVersion;
+    } else if (a == "--quiet") {
+      cl.quiet = true;
+    } else if (a == "--yesterday") {
+      ReportDay day;
+      day.kind = ReportDay::kYesterday;
+      SetDay(cl, day, a);
+    } else if (a == "--date") {
+      if (i + 1 >= argc) {
+        WrongUse(cl, "--date ohne Datum", "");
+      } else {
+        DateOption(cl, argv[++i]);
+      }
+    } else if (a.substr(0, 7) == "--date=") {
+      DateOption(cl, a.substr(7));
+    } else if (a.size() >= 2 && a[0] == '-' && a[1] != '-') {
+      for (char c : a.substr(1)) ShortOption(cl, c);
+    } else if (a.substr(0, 2) == "--") {
+      WrongUse(cl, "unbekannte Option: ", a);
+    } else {
+      WrongUse(cl, "unerwartetes Argument: ", a);
+    }
+  }
+  return cl;
+}
+
+Str UsageLine(std::size_t i, std::string_view programName) {
+  static constexpr const char* kLines[kUsageLineCount] = {
+      nullptr,
+      nullptr,
+      "Schreibt die Bulletins der Mail-Sitzungen eines Tages nach MIVOK.CFG.",
+      "",
+      "  -h, --help             diese Hilfe zeigen",
+      "  -V, --version          Programmname, Version und Erstellungszeit zeigen",
+      "      --date JJJJ-MM-TT  die Sitzungen dieses Tages statt der heutigen",
+      "      --yesterday        die Sitzungen von gestern (ein Lauf nach Mitternacht)",
+      "  -q, --quiet            keine Ausgabe, au\xE1"
+      "er bei Fehlern und Hinweisen",
+      "",
+      "MIVOK.CFG wird im aktuellen Verzeichnis gesucht, sonst in dem Verzeichnis,",
+      "das MIVOKCFG nennt.  Exit-Code 0: Bulletins geschrieben; 64: falscher Aufruf;",
+      "jeder andere: Fehler (siehe die Meldung).",
+  };
+  Str line;
+  if (i >= kUsageLineCount) return line;
+  if (kLines[i] != nullptr) {
+    line = kLines[i];
+    return line;
+  }
+  // The two synopsis lines name the program itself.
+  line = i == 0 ? "Aufruf: " : "        ";
+  line.Append(programName);
+  line.Append(i == 0 ? " [-q] [--date JJJJ-MM-TT | --yesterday]" : " -h | -V");
+  return line;
+}
+
+}  // namespace mivok

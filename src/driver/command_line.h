@@ -1,0 +1,38 @@
+// The programs' command line: what the sysop asked for, and the usage text.
+//
+// Without arguments a program makes today's report, as it always has.  The
+// options ask for the usage, the version, another day's report or a quiet
+// run; anything the parser does not know is a wrong use, which the entry
+// answers with the usage on the error output and exit code 64 before it reads
+// or writes anything.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "settings/report_day.h"
+#include "text/text.h"
+
+namespace mivok {
+
+enum class Command : std::uint8_t { kRun, kHelp, kVersion, kWrongUse };
+
+struct CommandLine {
+  Command command = Command::kRun;
+  bool quiet = false;  // print nothing when the run ends well
+  ReportDay day;
+  Str problem;  // kWrongUse: what was wrong, for the message's first line
+};
+
+// The exit code of a wrong use (the usual one for a command-line error).
+constexpr int kExitWrongUse = 64;
+
+// Reads the arguments after the program name (argv[1..argc-1]).
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The usage text, line by line (code page 437), for the named program.
+constexpr std::size_t kUsageLineCount = 13;
+Str UsageLine(std::size_t i, std::string_view programName);
+
+}  // namespace mivok

@@ -1,0 +1,109 @@
+// The command line: what each argument list asks for, and the usage text.
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mivok {
+namespace {
+
+CommandLine Parse(std::vector<std::string> args) {
+  std::vector<const char*> argv = {"mivok"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+struct Case {
+  std::vector<std::string> args;
+  Command command;
+  bool quiet;
+  ReportDay::Kind day;
+};
+
+TEST(CommandLineTest, WhatEachArgumentListAsksFor) {
+  const Case cases[] = {
+      {{}, Command::kRun, false, ReportDay::kToday},
+      {{"-h"}, Command::kHelp, false, ReportDay::kToday},
+      {{"--help"}, Command::kHelp, false, ReportDay::kToday},
+      {{"-V"}, Command::kVersion, false, ReportDay::kToday},
+      {{"--version"}, Command::kVersion, false, ReportDay::kToday},
+      {{"-q"}, Command::kRun, true, ReportDay::kToday},
+      {{"--quiet", "--yesterday"}, Command::kRun, true, ReportDay::kYesterday},
+      {{"--yesterday", "--yesterday"}, Command::kRun, false, ReportDay::kYesterday},
+      {{"--date", "2026-12-15"}, Command::kRun, false, ReportDay::kGiven},
+      {{"--date=2024-02-29", "-q"}, Command::kRun, true, ReportDay::kGiven},
+      {{"-qV"}, Command::kVersion, true, ReportDay::kToday},
+      // The first of help and version wins.
+      {{"-V", "--help"}, Command::kVersion, false, ReportDay::kToday},
+      // Anything wrong wins over help and version: nothing runs.
+      {{"--help", "--frobnicate"}, Command::kWrongUse, false, ReportDay::kToday},
+      {{"-x"}, Command::kWrongUse, false, ReportDay::kToday},
+      {{"-qx"}, Command::kWrongUse, true, ReportDay::kToday},
+      {{"--Help"}, Command::kWrongUse, false, ReportDay::kToday},
+      {{"MIVOK.CFG"}, Command::kWrongUse, false, ReportDay::kToday},
+      {{"-"}, Command::kWrongUse, false, ReportDay::kToday},
+      {{""}, Command::kWrongUse, false, ReportDay::kToday},
+      {{"--date"}, Command::kWrongUse, false, ReportDay::kToday},
+      {{"--yesterday", "--date", "2026-12-15"}, Command::kWrongUse, false, ReportDay::kYesterday},
+      {{"--date", "2026-12-15", "--date", "2026-12-14"},
+       Command::kWrongUse,
+       false,
+       ReportDay::kGiven},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "[" + a + "]";
+    CommandLine cl = Parse(c.args);
+    EXPECT_EQ(cl.command, c.command) << shown;
+    EXPECT_EQ(cl.quiet, c.quiet) << shown;
+    EXPECT_EQ(cl.day.kind, c.day) << shown;
+    EXPECT_EQ(cl.problem.empty(), c.command != Command::kWrongUse) << shown;
+  }
+}
+
+TEST(CommandLineTest, DateIsTakenAsWrittenAndMustBeACalendarDay) {
+  CommandLine cl = Parse({"--date", "1999-03-05"});
+  ASSERT_EQ(cl.command, Command::kRun);
+  EXPECT_EQ(cl.day.date.year, 1999);
+  EXPECT_EQ(cl.day.date.month, 3);
+  EXPECT_EQ(cl.day.date.day, 5);
+
+  for (const char* bad :
+       {"2025-02-29", "2026-13-01", "2026-00-10", "2026-04-31", "2026-12-00", "26-12-15",
+        "2026-1-15", "2026/12/15", "2026-12-15x", "15.12.2026", "0000-01-01", "２０２６-12-15"}) {
+    CommandLine w = Parse({"--date", bad});
+    EXPECT_EQ(w.command, Command::kWrongUse) << bad;
+    // The message quotes what was given.
+    EXPECT_NE(w.problem.view().find(bad), std::string_view::npos) << w.problem.view();
+  }
+}
+
+TEST(CommandLineTest, ProblemNamesTheFirstWrongArgument) {
+  EXPECT_EQ(Parse({"--frob", "stray"}).problem.view(), "unbekannte Option: --frob");
+  EXPECT_EQ(Parse({"stray", "--frob"}).problem.view(), "unerwartetes Argument: stray");
+  EXPECT_EQ(Parse({"-qz"}).problem.view(), "unbekannte Option: -z");
+}
+
+TEST(CommandLineTest, UsageNamesTheProgramAndFitsTheScreen) {
+  for (const char* name : {"mivok", "mivok2"}) {
+    EXPECT_EQ(UsageLine(0, name).view(),
+              std::string("Aufruf: ") + name + " [-q] [--date JJJJ-MM-TT | --yesterday]");
+    EXPECT_EQ(UsageLine(1, name).view(), std::string("        ") + name + " -h | -V");
+    for (std::size_t i = 0; i < kUsageLineCount; ++i) {
+      EXPECT_LE(UsageLine(i, name).size(), 79u) << i;
+    }
+  }
+  // Every option the parser knows is listed.
+  std::string all;
+  for (std::size_t i = 0; i < kUsageLineCount; ++i)
+    all += std::string(UsageLine(i, "mivok").view());
+  for (const char* option :
+       {"--help", "-h", "--version", "-V", "--date", "--yesterday", "--quiet", "-q"}) {
+    EXPECT_NE(all.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace mivok

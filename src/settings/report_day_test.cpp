@@ -1,0 +1,57 @@
+// The day a run reports on and the calendar steps behind it.
+#include "settings/report_day.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/test_platform.h"
+
+namespace mivok {
+namespace {
+
+bool operator==(const Date& a, const Date& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+TEST(ReportDayTest, DayBeforeCrossesMonthsYearsAndLeapDays) {
+  struct Case {
+    Date day, before;
+  } cases[] = {
+      {{2026, 12, 16}, {2026, 12, 15}}, {{2026, 1, 1}, {2025, 12, 31}},
+      {{2026, 3, 1}, {2026, 2, 28}},    {{2024, 3, 1}, {2024, 2, 29}},
+      {{2000, 3, 1}, {2000, 2, 29}},    {{1900, 3, 1}, {1900, 2, 28}},
+      {{2026, 5, 1}, {2026, 4, 30}},    {{2026, 8, 1}, {2026, 7, 31}},
+  };
+  for (const Case& c : cases) {
+    Date b = DayBefore(c.day);
+    EXPECT_TRUE(b == c.before) << c.day.year << "-" << c.day.month << "-" << c.day.day << " gave "
+                               << b.year << "-" << b.month << "-" << b.day;
+  }
+}
+
+TEST(ReportDayTest, CalendarDates) {
+  EXPECT_TRUE(IsCalendarDate({2024, 2, 29}));
+  EXPECT_TRUE(IsCalendarDate({2000, 2, 29}));
+  EXPECT_FALSE(IsCalendarDate({1900, 2, 29}));
+  EXPECT_FALSE(IsCalendarDate({2026, 2, 29}));
+  EXPECT_FALSE(IsCalendarDate({2026, 6, 31}));
+  EXPECT_TRUE(IsCalendarDate({2026, 12, 31}));
+  EXPECT_FALSE(IsCalendarDate({2026, 13, 1}));
+  EXPECT_FALSE(IsCalendarDate({2026, 0, 1}));
+  EXPECT_FALSE(IsCalendarDate({2026, 1, 0}));
+  EXPECT_FALSE(IsCalendarDate({0, 1, 1}));
+}
+
+TEST(ReportDayTest, ReportDateAsksThePlatformOnlyForTodayAndYesterday) {
+  TestPlatform sys;
+  sys.today = {2027, 1, 1};
+  ReportDay day;
+  EXPECT_TRUE(ReportDate(day, sys) == (Date{2027, 1, 1}));
+  day.kind = ReportDay::kYesterday;
+  EXPECT_TRUE(ReportDate(day, sys) == (Date{2026, 12, 31}));
+  day.kind = ReportDay::kGiven;
+  day.date = {2025, 7, 4};
+  EXPECT_TRUE(ReportDate(day, sys) == (Date{2025, 7, 4}));
+}
+
+}  // namespace
+}  // namespace mivok
