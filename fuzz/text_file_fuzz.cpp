@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "text/reference_reading.h"
+#include "platform/platform_memory.h"
+#include "support/reference_reading.h"
 #include "text/text_file.h"
 
 namespace {
@@ -37,13 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string content(reinterpret_cast<const char*>(data + 4), size - 4);
 
   static const std::string stamp = "16 Dec";
-  const std::vector<std::string> want = Reference(content);
-  FeedPlatform sys;
-  sys.data = content;
-  sys.blocks = blocks;
+  const std::vector<std::string> want = test::ReferenceLines(content);
+  MemoryPlatform sys;
+  sys.AddFile("C:\\FUZZ.LOG", content);
+  sys.plan.ShortReads(blocks);
+  sys.recording = false;
   // One text file for all inputs: its 256 KiB buffer is not cleared for each.
   static TextFile* f = new TextFile;
-  TextAttach(*f, sys, 7, "FUZZ.LOG");
+  Check(TextOpen(*f, sys, "C:\\FUZZ.LOG") == 0);
   const LineStamp ls = TextLineStamp(stamp);
   std::size_t k = 0;
   for (std::size_t guard = 0; guard <= 2 * want.size() + 2 * content.size() + 10; ++guard) {
@@ -61,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++k;
   }
   Check(k == want.size());
+  Check(TextClose(*f) == 0);
   TextUseScan(TextScan::kWidest);
   return 0;
 }

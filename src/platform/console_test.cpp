@@ -5,13 +5,13 @@
 #include <csignal>
 #include <string>
 
-#include "platform/test_platform.h"
+#include "platform/platform_memory.h"
 
 namespace mivok {
 namespace {
 
 struct ConsoleTest : ::testing::Test {
-  TestPlatform sys;
+  MemoryPlatform sys;
   Console& con = sys.console();
 
   void ExpectCursor(int row, int col) {

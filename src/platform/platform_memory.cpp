@@ -247,8 +247,9 @@ bool MemoryPlatform::Held(const std::string& key, Share atLeast) const {
 }
 
 int MemoryPlatform::Record(Call call) {
-  calls.push_back(call);
-  return call.result;
+  int result = call.result;
+  if (recording) calls.push_back(std::move(call));
+  return result;
 }
 
 void MemoryPlatform::Truncate(Node& node) {

@@ -196,6 +196,8 @@ class MemoryPlatform : public Platform {
   // ----- What the test sets and reads. -----
   FaultPlan plan;
   std::vector<Call> calls;
+  // Off: no calls are recorded (for runs of many thousand reads).
+  bool recording = true;
   std::map<std::string, std::string> env;
   Date today{2026, 12, 16};
   std::size_t freeMemory = static_cast<std::size_t>(-1);

@@ -6,27 +6,24 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "platform/test_platform.h"
-#include "text/reference_reading.h"
+#include "platform/platform_memory.h"
+#include "support/reference_reading.h"
 #include "text/text_file.h"
 
 namespace mivok {
 namespace {
 
-namespace fs = std::filesystem;
+using test::ReferenceLines;
 
-std::vector<std::string> ReadAll(const fs::path& p) {
-  TestPlatform sys;
+std::vector<std::string> ReadAll(const std::string& data) {
+  MemoryPlatform sys;
+  sys.AddFile("C:\\TEST.LOG", data);
   auto f = std::make_unique<TextFile>();
-  EXPECT_EQ(TextOpen(*f, sys, p.string()), 0);
+  EXPECT_EQ(TextOpen(*f, sys, "C:\\TEST.LOG"), 0);
   std::vector<std::string> lines;
   for (;;) {
     std::string_view line;
@@ -50,18 +47,8 @@ struct Rng {
 class LineBreaksTest : public ::testing::Test {
  protected:
   void Check(const std::string& data, const char* what) {
-    {
-      std::ofstream out(path, std::ios::binary);
-      out << data;
-    }
-    EXPECT_EQ(ReadAll(path), Reference(data)) << what;
+    EXPECT_EQ(ReadAll(data), ReferenceLines(data)) << what;
   }
-  // A name of this test's own: ctest runs the tests of this file at once.
-  fs::path path = fs::temp_directory_path() /
-                  ("mivok_line_breaks_" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                   "_" + std::to_string(std::random_device{}()) + ".txt");
-  void TearDown() override { fs::remove(path); }
 };
 
 // Short lines with every kind of line end, a few long ones; three buffers' worth.
@@ -127,12 +114,16 @@ bool OfStamp(const std::string& line, const std::string& stamp) {
 std::size_t CheckSkipping(const std::string& data, const std::vector<std::size_t>& blocks,
                           unsigned maxRun, std::uint64_t seed, const std::string& what) {
   const std::string stamp = "16 Dec";
-  const std::vector<std::string> want = Reference(data);
-  FeedPlatform sys;
-  sys.data = data;
-  sys.blocks = blocks;
+  const std::vector<std::string> want = ReferenceLines(data);
+  MemoryPlatform sys;
+  sys.AddFile("C:\\TEST.LOG", data);
+  sys.plan.ShortReads(blocks);
+  sys.recording = false;  // thousands of reads, none of them looked at
   auto f = std::make_unique<TextFile>();
-  TextAttach(*f, sys, 7, "TEST.LOG");
+  if (TextOpen(*f, sys, "C:\\TEST.LOG") != 0) {
+    ADD_FAILURE() << what << ": the file did not open";
+    return 0;
+  }
   const LineStamp ls = TextLineStamp(stamp);
   Rng r{seed};
   std::size_t k = 0, skipped = 0;
@@ -214,7 +205,7 @@ TEST_P(SkipLinesTest, MatchesTheByteByByteReading) {
     if (seed % 2 == 0) data[data.size() - 1 - r.Below(kTextBufferSize)] = '\x1A';
     for (std::size_t i = 0; i < reads.size(); ++i) {
       std::string what = "seed " + std::to_string(seed) + ", reads " + std::to_string(i);
-      std::size_t lines = Reference(data).size();
+      std::size_t lines = ReferenceLines(data).size();
       std::size_t skipped = CheckSkipping(data, reads[i], 150, seed, what);
       // Nine in ten lines are of other days; with whole buffers most of them
       // go by in runs.

@@ -6,52 +6,37 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_platform.h"
+#include "platform/platform_memory.h"
 
 namespace mivok {
 namespace {
 
-// Serves a file's bytes from memory in reads of chosen sizes, so a test can
-// put a line end or a Ctrl-Z exactly on a buffer boundary, and can make a
-// read fail.
-class FeedPlatform : public TestPlatform {
- public:
-  std::string data;
-  std::vector<std::size_t> blocks;  // sizes of successive reads, repeated; empty: as asked
-  int failOnRead = -1;              // 0-based number of the read that fails
-  int readCount = 0;
-  std::size_t pos = 0;
-
-  int Read(FileHandle, char* buf, std::size_t n, std::size_t* got) override {
-    int k = readCount++;
-    if (k == failOnRead) return kErrDiskRead;
-    std::size_t want = blocks.empty() ? n : blocks[static_cast<std::size_t>(k) % blocks.size()];
-    if (want > n) want = n;
-    if (want > data.size() - pos) want = data.size() - pos;
-    data.copy(buf, want, pos);
-    pos += want;
-    *got = want;
-    return 0;
-  }
-  int Close(FileHandle) override { return 0; }
-};
-
 struct Result {
   std::vector<std::string> lines;
   int error = 0;
+  std::size_t reads = 0;  // read calls made
 };
 
-Result ReadAll(FeedPlatform& sys) {
+// Reads the file holding the data line by line, the file arriving in reads
+// of the given sizes (repeated; empty: as asked), so a test can put a line
+// end or a Ctrl-Z exactly on a buffer boundary; the failing read (1-based,
+// 0: none) fails with a read fault.
+Result ReadAll(const std::string& data, std::vector<std::size_t> blocks = {}, int failingRead = 0) {
+  MemoryPlatform sys;
+  sys.AddFile("C:\\TEST.LOG", data);
+  sys.plan.ShortReads(std::move(blocks));
+  if (failingRead > 0) sys.plan.Fail(Op::kRead, failingRead, kErrDiskRead);
   auto f = std::make_unique<TextFile>();
-  TextAttach(*f, sys, 7, "TEST.LOG");
   Result r;
-  for (int guard = 0; guard < 100000; ++guard) {
+  r.error = TextOpen(*f, sys, "C:\\TEST.LOG");
+  for (int guard = 0; r.error == 0 && guard < 100000; ++guard) {
     std::string_view line;
     bool got = false;
     r.error = TextReadLine(*f, &line, &got);
     if (r.error != 0 || !got) break;
     r.lines.emplace_back(line);
   }
+  r.reads = sys.Trace({Op::kRead}).size();
   return r;
 }
 
@@ -89,9 +74,7 @@ TEST(TextFileTest, LineEndsAndCtrlZ) {
       {"blanks and tabs kept", "  a\t \r\n", {"  a\t "}},
   };
   for (const auto& c : cases) {
-    FeedPlatform sys;
-    sys.data = c.data;
-    Result r = ReadAll(sys);
+    Result r = ReadAll(c.data);
     EXPECT_EQ(r.error, 0) << c.name;
     EXPECT_EQ(r.lines, c.lines) << c.name;
   }
@@ -118,10 +101,7 @@ TEST(TextFileTest, LongLinesKeepTheFirst255Characters) {
       {"split right after character 256", {256}},
   };
   for (const auto& c : cases) {
-    FeedPlatform sys;
-    sys.data = l255 + "\r\n" + l256 + "\r\n" + l600 + "\r\nnext\r\n";
-    sys.blocks = c.blocks;
-    Result r = ReadAll(sys);
+    Result r = ReadAll(l255 + "\r\n" + l256 + "\r\n" + l600 + "\r\nnext\r\n", c.blocks);
     EXPECT_EQ(r.error, 0) << c.name;
     EXPECT_EQ(r.lines, (Lines{l255, l255, l255, "next"})) << c.name;
   }
@@ -148,42 +128,34 @@ TEST(TextFileTest, LineEndAndCtrlZOnBufferBoundaries) {
       {"line across reads, CR next", "abc\rdef", {3}, {"abc", "def"}},
   };
   for (const auto& c : cases) {
-    FeedPlatform sys;
-    sys.data = c.data;
-    sys.blocks = c.blocks;
-    Result r = ReadAll(sys);
+    Result r = ReadAll(c.data, c.blocks);
     EXPECT_EQ(r.error, 0) << c.name;
     EXPECT_EQ(r.lines, c.lines) << c.name;
   }
 }
 
 TEST(TextFileTest, MegabyteLineWithoutLineEndAcrossBufferFills) {
-  FeedPlatform sys;
   const std::string head = Pattern(300);
-  sys.data = head + std::string(3 * kTextBufferSize + 17, 'x');
-  sys.data += "\r\nafter\r\n";
-  Result r = ReadAll(sys);
+  Result r = ReadAll(head + std::string(3 * kTextBufferSize + 17, 'x') + "\r\nafter\r\n");
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(r.lines, (Lines{head.substr(0, 255), "after"}));
-  EXPECT_GE(sys.readCount, 4);  // it really crossed several fills
+  EXPECT_GE(r.reads, 4u);  // it really crossed several fills
 }
 
 TEST(TextFileTest, ReadErrorIsPassedOn) {
-  for (int failing : {0, 1}) {
-    FeedPlatform sys;
-    sys.data = "first\r\nsecond line\r\n";
-    sys.blocks = {7};  // the first read holds exactly the first line
-    sys.failOnRead = failing;
-    Result r = ReadAll(sys);
+  for (int failing : {1, 2}) {
+    // The first read holds exactly the first line.
+    Result r = ReadAll("first\r\nsecond line\r\n", {7}, failing);
     EXPECT_EQ(r.error, kErrDiskRead) << failing;
-    EXPECT_EQ(r.lines, failing == 0 ? Lines{} : Lines{"first"}) << failing;
+    EXPECT_EQ(r.lines, failing == 1 ? Lines{} : Lines{"first"}) << failing;
   }
 }
 
 TEST(TextFileTest, OpenAMissingFileGivesItsDosNumber) {
-  TestPlatform sys;
+  MemoryPlatform sys;
   auto f = std::make_unique<TextFile>();
   EXPECT_EQ(TextOpen(*f, sys, "NOFILE-MIVOK.LOG"), kErrFileNotFound);
+  EXPECT_EQ(TextOpen(*f, sys, "C:\\NODIR\\MIVOK.LOG"), kErrPathNotFound);
   EXPECT_FALSE(TextIsOpen(*f));
 }
 
