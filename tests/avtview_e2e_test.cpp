@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/bulletin_bytes.h"
 #include "viewer/avt_output.h"
 #include "viewer/avt_render.h"
 
@@ -17,30 +18,16 @@ namespace mivok_e2e {
 namespace {
 
 using mivok::AvtScreen;
-using namespace std::string_literals;
 
-// ----- A bulletin page, byte by byte from the layout. -----
+// ----- A bulletin page, byte by byte from the layout (tests/support). -----
 
 constexpr unsigned char kTopLeft = 0xDA, kTopRight = 0xBF, kBottomLeft = 0xC0, kBottomRight = 0xD9,
                         kHorizontal = 0xC4, kVertical = 0xB3, kTeeDown = 0xC2, kTeeUp = 0xC1;
-constexpr int kWidths[6] = {5, 29, 17, 4, 8, 8};
 // First screen column of each of the six columns, and the frame columns.
 constexpr int kColumnStart[6] = {3, 9, 39, 57, 62, 71};
 constexpr int kSeparators[5] = {8, 38, 56, 61, 70};
 
-std::string Colour(int a) {
-  return "\x16\x01\x10"s + static_cast<char>(a);
-}
-std::string Repeat(unsigned char ch, int n) {
-  return "\x19"s + static_cast<char>(ch) + static_cast<char>(n);
-}
-std::string Byte(unsigned char b) {
-  return std::string(1, static_cast<char>(b));
-}
-
-struct Session {
-  std::string start, system, address, speed, sent, received;
-};
+using Session = mivok::test::ShownRow;
 
 struct PageContent {
   std::string bbsName;
@@ -55,42 +42,12 @@ std::string PageText(const PageContent& p) {
 }
 
 std::string BuildPage(const PageContent& p) {
-  const std::string crlf = "\r\n";
-  std::string b;
-  // Header: 80 columns, the BBS name ending in column 79.
-  b += "\x0C" + Colour(0x97) + " mivok 1.12 BETA" + "  Test maker notice.." +
-       Repeat(' ', 42 - static_cast<int>(p.bbsName.size())) + p.bbsName + " " + "\x16\x08\x01\x03" +
-       Colour(0x8F) + crlf;
-  b += crlf;
-  // Heading line.
-  b += " " + Colour(0x89) + Byte(kTopLeft);
-  for (int i = 0; i < 6; ++i) {
-    if (i > 0) b += Colour(0x89) + Byte(kTeeDown);
-    b += Colour(0x8A) + p.headings[i] + Colour(0x89) +
-         Repeat(kHorizontal, kWidths[i] - static_cast<int>(p.headings[i].size()));
-  }
-  b += Colour(0x89) + Byte(kTopRight) + crlf;
-  // Session rows.
-  for (const Session& s : p.rows) {
-    const std::string* v[6] = {&s.start, &s.system, &s.address, &s.speed, &s.sent, &s.received};
-    b += " " + Byte(kVertical) + Colour(0x83) + s.start;
-    for (int i = 1; i < 6; ++i) {
-      std::string fill = Repeat(' ', kWidths[i] - static_cast<int>(v[i]->size()));
-      b += Colour(0x89) + Byte(kVertical) + Colour(0x83) + (i < 4 ? *v[i] + fill : fill + *v[i]);
-    }
-    b += Colour(0x89) + Byte(kVertical) + crlf;
-  }
-  // Bottom frame.
-  b += " " + Byte(kBottomLeft);
-  for (int i = 0; i < 6; ++i) b += (i > 0 ? Byte(kTeeUp) : "") + Repeat(kHorizontal, kWidths[i]);
-  b += Byte(kBottomRight) + crlf;
-  for (std::size_t k = p.rows.size(); k < 17; ++k) b += crlf;
-  // Footer, the page text from column 65.
-  std::string pageText = PageText(p);
-  b += Colour(0x8F) + " " + p.title + Repeat(' ', 63 - static_cast<int>(p.title.size())) +
-       pageText + Repeat(' ', 15 - static_cast<int>(pageText.size())) + Colour(0x87) + crlf;
-  b += "\x01\x0C" + crlf;
-  return b;
+  const mivok::test::PageLayout layout{
+      p.bbsName,
+      {p.headings[0], p.headings[1], p.headings[2], p.headings[3], p.headings[4], p.headings[5]},
+      p.title,
+      "  Test maker notice.."};
+  return mivok::test::BulletinPage(layout, p.rows, p.page, p.pageCount);
 }
 
 Session MakeSession(int i) {

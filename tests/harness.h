@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace mivok_e2e {
 
 struct ProcResult {
@@ -31,25 +33,12 @@ ProcResult RunInWith(const std::string& bin, const std::string& cwd, StdoutTo st
                      const std::vector<std::string>& env = {},
                      const std::vector<std::string>& args = {});
 
-// A fresh directory under the system's temporary directory, removed (with
-// everything in it, write permission restored first) when it goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
-bool FileExists(const std::string& path);
-void MakeDir(const std::string& path);
+// Temporary directories and whole files: the tests' one way.
+using mivok::test::FileExists;
+using mivok::test::MakeDir;
+using mivok::test::ReadFile;
+using mivok::test::TempDir;
+using mivok::test::WriteFile;
 
 // Today's date as the logs write it ("16 Dec"), from the local clock.
 std::string TodayStamp();

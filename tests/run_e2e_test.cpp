@@ -20,6 +20,7 @@
 
 #include "bulletin/bulletin.h"
 #include "harness.h"
+#include "support/bulletin_bytes.h"
 
 namespace mivok_e2e {
 namespace {
@@ -125,136 +126,24 @@ struct Config {
 
 // ----- Expected bulletins -----
 
-const std::string kCrLf = "\r\n";
-
-std::string Cut(const std::string& s, std::size_t n) {
-  return s.substr(0, std::min(n, s.size()));
-}
-
-int Len(const std::string& s) {
-  return static_cast<int>(s.size());
-}
-
-std::string Colour(unsigned attr) {
-  return std::string{'\x16', '\x01', '\x10', static_cast<char>(attr)};
-}
-
-std::string Repeat(char ch, int count) {
-  EXPECT_GE(count, 0);
-  return std::string{'\x19', ch, static_cast<char>(count)};
-}
-
+using mivok::test::AvtColour;
+using mivok::test::CutToColumns;
+using mivok::test::SameBytes;
 // A session row as the bulletin shows it: the texts the session's values
 // convert to, before the record's field widths are applied.
-struct Row {
-  std::string start, name, address, speed, sent, received;
-};
-
-std::string HeaderLine(const std::string& bbs) {
-  return "\x0C" + Colour(0x97) + " mivok 1.12 BETA" + std::string(mivok::kMakersNotice) +
-         Repeat(' ', 42 - Len(bbs)) + bbs + " " + "\x16\x08\x01\x03" + Colour(0x8F) + kCrLf;
-}
-
-std::string HeadingLine(const Config& c) {
-  const std::string start = Cut(c.start, 5);
-  std::string s = " " + Colour(0x89) + "\xDA" + Colour(0x8A) + start + Colour(0x89) +
-                  Repeat('\xC4', 5 - Len(start));
-  const std::pair<const std::string*, int> others[] = {
-      {&c.system, 29}, {&c.number, 17}, {&c.bps, 4}, {&c.sent, 8}, {&c.recv, 8}};
-  for (const auto& [text, width] : others) {
-    const std::string heading = Cut(*text, static_cast<std::size_t>(width));
-    s += Colour(0x89) + "\xC2" + Colour(0x8A) + heading + Colour(0x89) +
-         Repeat('\xC4', width - Len(heading));
-  }
-  return s + Colour(0x89) + "\xBF" + kCrLf;
-}
-
-std::string RowLine(const Row& r) {
-  // The record keeps 5, 29, 17, 4, 8 and 8 characters; the row shows the
-  // address only up to its "@".
-  const std::string name = Cut(r.name, 29);
-  std::string address = Cut(r.address, 17);
-  address = address.substr(0, address.find('@'));
-  const std::string speed = Cut(r.speed, 4);
-  const std::string sent = Cut(r.sent, 8);
-  const std::string received = Cut(r.received, 8);
-  const std::string bar = Colour(0x89) + "\xB3" + Colour(0x83);
-  return " \xB3" + Colour(0x83) + Cut(r.start, 5) +         //
-         bar + name + Repeat(' ', 29 - Len(name)) +         //
-         bar + address + Repeat(' ', 17 - Len(address)) +   //
-         bar + speed + Repeat(' ', 4 - Len(speed)) +        //
-         bar + Repeat(' ', 8 - Len(sent)) + sent +          //
-         bar + Repeat(' ', 8 - Len(received)) + received +  //
-         Colour(0x89) + "\xB3" + kCrLf;
-}
-
-std::string BottomFrame() {
-  std::string s = " \xC0";
-  const int widths[] = {5, 29, 17, 4, 8, 8};
-  for (int i = 0; i < 6; ++i) {
-    if (i > 0) s += "\xC1";
-    s += Repeat('\xC4', widths[i]);
-  }
-  return s + "\xD9" + kCrLf;
-}
-
-std::string FooterLine(const std::string& title, int page, int pages) {
-  const std::string t = Cut(title, 40);
-  const std::string pageText = "(Seite " + std::to_string(page) + "/" + std::to_string(pages) + ")";
-  return Colour(0x8F) + " " + t + Repeat(' ', 63 - Len(t)) + pageText +
-         Repeat(' ', 15 - Len(pageText)) + Colour(0x87) + kCrLf;
-}
+using Row = mivok::test::ShownRow;
 
 // A whole bulletin; rows in the order they are to be shown.
 std::string Bulletin(const Config& c, const std::string& title, const std::vector<Row>& rows) {
-  const int pages = rows.size() <= 16 ? 1 : static_cast<int>((rows.size() + 15) / 16);
-  std::string b;
-  std::size_t next = 0;
-  for (int page = 1; page <= pages; ++page) {
-    b += HeaderLine(c.bbsName) + kCrLf + HeadingLine(c);
-    int k = 0;
-    for (; k < 16 && next < rows.size(); ++k) b += RowLine(rows[next++]);
-    b += BottomFrame();
-    for (int e = k; e < 17; ++e) b += kCrLf;
-    b += FooterLine(title, page, pages);
-    b += "\x01\x0C" + kCrLf;
-  }
-  return b;
-}
-
-// Printable form of a bulletin line for failure messages.
-std::string Visible(const std::string& s) {
-  std::string v;
-  for (unsigned char ch : s) {
-    if (ch >= 32 && ch < 127) {
-      v += static_cast<char>(ch);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "<%02X>", ch);
-      v += buf;
-    }
-  }
-  return v;
-}
-
-// Compares two bulletins and names the first line (CR LF ended) that differs.
-::testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual) {
-  if (expected == actual) return ::testing::AssertionSuccess();
-  std::size_t at = 0;
-  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-  std::size_t lineStart = expected.rfind("\r\n", at == 0 ? 0 : at - 1);
-  lineStart = lineStart == std::string::npos || at == 0 ? 0 : lineStart + 2;
-  const std::size_t line =
-      static_cast<std::size_t>(std::count(expected.begin(), expected.begin() + lineStart, '\n')) +
-      1;
-  auto lineOf = [lineStart](const std::string& s) {
-    if (lineStart >= s.size()) return std::string("(end of file)");
-    return Visible(s.substr(lineStart, s.find("\r\n", lineStart) - lineStart));
-  };
-  return ::testing::AssertionFailure()
-         << "sizes " << expected.size() << " expected, " << actual.size() << " written; first "
-         << "difference at byte " << at << ", line " << line << "\n  expected: " << lineOf(expected)
-         << "\n  written:  " << lineOf(actual);
+  mivok::test::PageLayout layout;
+  layout.bbs = c.bbsName.substr(0, 42);
+  layout.headings =
+      CutToColumns(mivok::test::Headings{c.start, c.system, c.number, c.bps, c.sent, c.recv});
+  layout.title = title.substr(0, 40);
+  layout.notice = std::string(mivok::kMakersNotice);
+  std::vector<Row> shown;
+  for (const Row& r : rows) shown.push_back(CutToColumns(r));
+  return mivok::test::Bulletin(layout, shown);
 }
 
 // ----- The screen -----
@@ -703,7 +592,7 @@ TEST(RunE2E, DemoRunGivesTwoInboundPagesAndOneOutboundPage) {
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(AfterBanner(r.out), std::vector<std::string>{kDone});
 
-  const std::string rowStart = "\r\n \xB3" + Colour(0x83);
+  const std::string rowStart = "\r\n \xB3" + AvtColour(0x83);
   const std::string pageEnd = "\x01\x0C\r\n";
   const std::string in = ReadFile(dir / "bulletins/MAILIN.AVT");
   EXPECT_EQ(Count(in, rowStart), 20);

@@ -23,7 +23,7 @@ TempDir::TempDir(std::string_view prefix) {
     fs::path p = base / (std::string(prefix) + "-" + std::to_string(stamp) + "-" +
                          std::to_string(salt) + "-" + std::to_string(serial++));
     if (fs::create_directory(p)) {
-      path_ = p;
+      path_ = p.string();
       return;
     }
   }
@@ -33,9 +33,11 @@ TempDir::TempDir(std::string_view prefix) {
 TempDir::~TempDir() {
   std::error_code ec;
   // Give back write permission first, so that read-only entries go too.
-  for (auto& e : fs::recursive_directory_iterator(path_, ec))
-    fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (auto it = fs::recursive_directory_iterator(path_, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
   fs::remove_all(path_, ec);
 }
 
@@ -48,10 +50,18 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+bool FileExists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+void MakeDir(const fs::path& path) {
+  fs::create_directories(path);
 }
 
 InDirectory::InDirectory(const fs::path& dir) : saved_(fs::current_path()) {

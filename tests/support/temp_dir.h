@@ -14,25 +14,27 @@ namespace mivok::test {
 
 class TempDir {
  public:
-  // A directory named after the prefix, a stamp and a serial number.
+  // A directory whose name starts with the prefix.
   explicit TempDir(std::string_view prefix = "mivok-test");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
+  const std::string& path() const { return path_; }
   // The path of a name inside the directory.
-  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
 
  private:
-  std::filesystem::path path_;
+  std::string path_;
 };
 
 // Writes the bytes as the whole file (throws when it cannot).
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
-// The whole file's bytes (throws when it cannot be read).
+// The whole file's bytes; empty when there is no such file.
 std::string ReadFile(const std::filesystem::path& path);
+bool FileExists(const std::filesystem::path& path);
+// Makes the directory and those above it (throws when it cannot).
+void MakeDir(const std::filesystem::path& path);
 
 // Makes the directory the current one for the lifetime of the object.
 class InDirectory {
