@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The demo: builds the programs, lays out a BBS directory in examples/run/
-# with MIVOK.CFG and three front-end logs written with today's date, runs
-# mivok there and shows both bulletins.
+# The demo: builds the three programs (nothing else, so no test libraries
+# are needed), lays out a BBS directory in examples/run/ with MIVOK.CFG and
+# three front-end logs written with today's date, runs mivok there and shows
+# both bulletins.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-build}
 case "$BUILD_DIR" in /*) build="$BUILD_DIR" ;; *) build="$root/$BUILD_DIR" ;; esac
-BUILD_DIR="$build" bash "$root/scripts/build.sh"
+BUILD_DIR="$build" bash "$root/scripts/build.sh" --programs
 
 work="$root/examples/run"
 rm -rf "$work"
@@ -17,10 +18,7 @@ bash "$root/examples/make-demo-logs.sh" "$work/logs"
 cd "$work"
 echo "== mivok in $work"
 "$build/mivok"
-echo "== exit code $?"
-echo
-echo "Bulletins written:"
-ls -l "$work/bulletins"
+echo "== exit code $?; bulletins in $work/bulletins: $(cd "$work/bulletins" && echo *)"
 if [ -x "$build/avtview" ]; then
   for f in MAILIN.AVT MAILOUT.AVT; do
     echo

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 FUZZ_TIME=${1:-20}
-bash scripts/setup.sh tmux clang libclang-rt-14-dev
+bash scripts/setup.sh tests clang libclang-rt-14-dev
 ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
 cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVOK_WERROR=ON \
   -DMIVOK_SANITIZE=ON -DMIVOK_BENCH=OFF >/dev/null

@@ -1,22 +1,44 @@
 #!/usr/bin/env bash
-# Installs what building and testing need, where it is missing (Debian).
+# Installs, where it is missing, what one command needs (Debian, apt-get),
+# and asks nothing: no prompt of apt's, no password of sudo's.
+#   setup.sh                   cmake, g++ and make: enough for the programs
+#   setup.sh tests             and GoogleTest, tmux and setpriv
+#   setup.sh bench             and Google Benchmark
+#   setup.sh clang|tmux|PKG    a further tool, or a Debian package by name
 set -euo pipefail
 need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
-[ -d /usr/src/googletest ] || [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev googletest)
-[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-for extra in "$@"; do
-  case "$extra" in
+for what in "$@"; do
+  case "$what" in
+    tests)
+      [ -d /usr/src/googletest ] || [ -f /usr/include/gtest/gtest.h ] ||
+        need+=(libgtest-dev googletest)
+      command -v tmux >/dev/null || need+=(tmux)
+      # The permission tests drop root's override capabilities with it.
+      command -v setpriv >/dev/null || need+=(util-linux)
+      ;;
+    bench) [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev) ;;
     tmux) command -v tmux >/dev/null || need+=(tmux) ;;
     clang) command -v clang++ >/dev/null || need+=(clang) ;;
-    *) dpkg -s "$extra" >/dev/null 2>&1 || need+=("$extra") ;;
+    *) dpkg -s "$what" >/dev/null 2>&1 || need+=("$what") ;;
   esac
 done
-if [ ${#need[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" = 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}" >/dev/null
+[ ${#need[@]} -eq 0 ] && exit 0
+
+SUDO=()
+if [ "$(id -u)" != 0 ]; then
+  # -n: fail at once rather than ask for a password.
+  if ! command -v sudo >/dev/null || ! sudo -n true 2>/dev/null; then
+    echo "scripts/setup.sh: these Debian packages are missing: ${need[*]}" >&2
+    echo "  install them as root: apt-get install ${need[*]}" >&2
+    exit 1
+  fi
+  SUDO=(sudo -n)
 fi
+echo "Installing ${need[*]} ..."
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+  -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
+  "${need[@]}" >/dev/null

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test (unit and end-to-end).
+# Builds what the tests need and runs every test, unit and end-to-end, in one
+# ctest pass (as root, the end-to-end tests drop the override of file
+# permissions: see tests/without_override.sh).  Ends with a summary line that
+# counts the tests skipped and names them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh tmux
-BUILD_DIR=${BUILD_DIR:-build} bash scripts/build.sh -DMIVOK_WERROR=ON "$@"
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
-# As root, file permissions do not stop anything, so the tests that need them
-# skip.  Run those again with the capabilities that override permissions
-# dropped, so they check what a sysop's ordinary account would meet.
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
-  echo "Permission tests without the root's override:"
-  setpriv --bounding-set -dac_override,-dac_read_search \
-    ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure \
-    -R 'ReadOnly|Unreadable|CannotBeRead|Permission|Mode'
+BUILD_DIR=${BUILD_DIR:-build}
+BUILD_DIR="$BUILD_DIR" bash scripts/build.sh "$@"
+log="$BUILD_DIR/ctest.log"
+rc=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" 2>&1 | tee "$log" || rc=$?
+skipped=$(grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" | sed -E 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/' || true)
+if [ -z "$skipped" ]; then
+  echo "Skipped: none"
+else
+  echo "Skipped: $(echo "$skipped" | wc -l) ($(echo $skipped))"
 fi
+exit "$rc"

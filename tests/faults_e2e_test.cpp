@@ -83,15 +83,6 @@ void ExpectErrorStop(const ProcResult& r, const std::string& bin, int code,
   EXPECT_EQ(r.out.find("Verarbeitung abgeschlossen!"), std::string::npos) << r.out;
 }
 
-bool WritableDespitePermissions(const std::string& dir) {
-  std::string probe = dir + "/probe";
-  int fd = open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
-  if (fd < 0) return false;
-  close(fd);
-  unlink(probe.c_str());
-  return true;
-}
-
 // A bulletin that cannot be created stops the run with the system's number;
 // the inbound bulletin is created first, so a refused outbound one leaves
 // the inbound one created and empty.
@@ -139,9 +130,7 @@ TEST(FaultsE2E, ReadOnlyOutputDirectory) {
     s.Config();
     WriteFile(s.dir / "logs/LINE1.LOG", Session("Nordlicht"));
     chmod((s.dir / "out").c_str(), 0555);
-    if (WritableDespitePermissions(s.dir / "out")) {
-      GTEST_SKIP() << "permissions do not apply to this user (root): a 0555 directory is writable";
-    }
+    if (SkipWithoutPermissions("0555 bulletin directory")) return;
     ProcResult r = RunIn(bin, s.dir.path());
     EXPECT_EQ(r.exitCode, 5);
     ExpectErrorStop(r, bin, 5, "Zugriff auf Datei verweigert");
@@ -167,12 +156,7 @@ TEST(FaultsE2E, UnreadableLogsAreSkippedSilently) {
       if (c.needsPermissions) {
         WriteFile(s.dir / "logs/LINE1.LOG", Session("Geheim"));
         chmod((s.dir / "logs/LINE1.LOG").c_str(), 0);
-        int fd = open((s.dir / "logs/LINE1.LOG").c_str(), O_RDONLY);
-        if (fd >= 0) {
-          close(fd);
-          std::cout << "[  SKIPPED ] " << c.what << ": this user (root) reads any file\n";
-          continue;
-        }
+        if (SkipWithoutPermissions(c.what)) continue;
       } else {
         MakeDir(s.dir / "logs/LINE1.LOG");
       }
@@ -287,12 +271,7 @@ TEST(FaultsE2E, SettingsFileThatCannotBeRead) {
       Install s;
       s.Config();
       chmod((s.dir / "MIVOK.CFG").c_str(), 0);
-      int fd = open((s.dir / "MIVOK.CFG").c_str(), O_RDONLY);
-      if (fd >= 0) {
-        close(fd);
-        std::cout << "[  SKIPPED ] unreadable MIVOK.CFG: this user (root) reads any file\n";
-        continue;
-      }
+      if (SkipWithoutPermissions("unreadable MIVOK.CFG")) continue;
       ProcResult r = RunIn(bin, s.dir.path());
       EXPECT_EQ(r.exitCode, 99);
       EXPECT_NE(r.out.find(" Fehler! (MIVOK.CFG, Lines-Angabe)"), std::string::npos) << r.out;

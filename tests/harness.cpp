@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -192,6 +194,35 @@ bool CallHold::WaitHeld() {
 void CallHold::Release() {
   char c = 'g';
   if (write(releaseFd_, &c, 1) != 1) throw std::runtime_error("release");
+}
+
+bool PermissionsApply() {
+  static const bool apply = [] {
+    TempDir d;
+    WriteFile(d / "unreadable", "x");
+    chmod((d / "unreadable").c_str(), 0);
+    MakeDir(d / "readonly");
+    chmod((d / "readonly").c_str(), 0555);
+    int fd = open((d / "unreadable").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+    int created = open((d / "readonly/probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (created >= 0) close(created);
+    return fd < 0 && created < 0;
+  }();
+  return apply;
+}
+
+bool SkipWithoutPermissions(const std::string& what) {
+  if (PermissionsApply()) return false;
+  const char* must = std::getenv("MIVOK_PERMISSIONS_APPLY");
+  if (must && *must) {
+    ADD_FAILURE() << what << ": file permissions do not stop this user, though "
+                  << "tests/without_override.sh should have dropped root's override";
+  } else {
+    // The mark ctest counts as a skip.
+    std::cout << "[  SKIPPED ] " << what << ": file permissions do not stop this user (root)\n";
+  }
+  return true;
 }
 
 // MIVOK_TEST_BIN / MIVOK2_TEST_BIN put other builds of the programs under the

@@ -72,6 +72,16 @@ class CallHold {
   int heldFd_ = -1, releaseFd_ = -1;
 };
 
+// Whether file permissions stop this user: false for root with the
+// capabilities that override them.  tests/without_override.sh runs the tests
+// with those dropped and sets MIVOK_PERMISSIONS_APPLY; there, a user that
+// permissions do not stop is a fault of the set-up, not a reason to skip.
+bool PermissionsApply();
+// For one case that needs permissions: false when they apply.  Otherwise
+// true (skip the case): ctest counts the test as skipped, or, under
+// MIVOK_PERMISSIONS_APPLY, the test fails.
+bool SkipWithoutPermissions(const std::string& what);
+
 // Programs under test: the ones built beside the tests, unless the variables
 // MIVOK_TEST_BIN / MIVOK2_TEST_BIN name others.
 std::string MivokBin();

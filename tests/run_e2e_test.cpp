@@ -553,13 +553,7 @@ TEST(RunE2E, ReadOnlyBulletinDirectoryEndsWithAccessDenied) {
   s.WriteConfig();
   WriteFile(s.dir / "logs/LINE1.LOG", "");
   ::chmod((s.dir / "out").c_str(), 0555);
-  // Whoever may write into a read-only directory (root) cannot test this.
-  const std::string probe = s.dir / "out/probe";
-  if (FILE* f = std::fopen(probe.c_str(), "w")) {
-    std::fclose(f);
-    std::remove(probe.c_str());
-    GTEST_SKIP() << "this user writes into read-only directories (root?)";
-  }
+  if (SkipWithoutPermissions("0555 bulletin directory")) return;
   for (const auto& bin : kBoth) {
     SCOPED_TRACE(bin);
     ProcResult r = RunIn(bin, s.cwd);
