@@ -54,6 +54,13 @@ TEST(SortSessionsTest, OrderOfTheRecords) {
        1,
        0,
        "c d a b"},
+      // The middle record's key gives the pivot: the later first record is
+      // exchanged with the last, the two equal ones stay as that leaves them.
+      {"equal keys behind a later first record",
+       {{"01:00", "a"}, {"00:00", "b"}, {"00:00", "c"}},
+       1,
+       0,
+       "c b a"},
       {"empty key first", {{"00:00", "a"}, {"", "b"}, {"00:01", "c"}}, 1, 0, "b a c"},
       {"shorter prefix is smaller", {{"10:0", "a"}, {"10:00", "b"}, {"1", "c"}}, 1, 0, "c a b"},
       {"unsigned bytes: high codes after digits", {{"\x81", "a"}, {"99:99", "b"}}, 1, 0, "b a"},

@@ -242,6 +242,36 @@ TEST_F(BulletinWriterTest, SixteenRowsFillOnePageSeventeenMakeTwo) {
   EXPECT_NE(expectedOut.find("(Seite 2/2)"), std::string::npos);
 }
 
+// 16 sessions a page and at least one page: the pages a count of sessions
+// makes, with every page of the file and its "(Seite m/n)" footer.
+TEST_F(BulletinWriterTest, PagesForEachCountOfSessions) {
+  const std::pair<int, int> cases[] = {{0, 1},  {1, 1},  {16, 1}, {17, 2},
+                                       {32, 2}, {33, 3}, {48, 3}, {600, 38}};
+  for (const auto& [count, pages] : cases) {
+    SCOPED_TRACE(std::to_string(count) + " sessions");
+    ClearSessionTables(run);
+    ResetSessionTables(run);
+    std::vector<Shown> in;
+    for (int k = 0; k < count; ++k) {
+      Shown v{TimeOf(2 * k), "Box " + std::to_string(k), "2:240/" + std::to_string(k), "14k4", "1k",
+              "2k"};
+      AppendSession(run.inbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
+      in.push_back(v);
+    }
+    WriteBulletins(run);
+    const std::string bulletin = Inbound();
+    EXPECT_EQ(bulletin, Bulletin(inLayout, in));
+    std::size_t lines = 0;
+    for (std::size_t p = bulletin.find(kCrLf); p != std::string::npos;
+         p = bulletin.find(kCrLf, p + 2))
+      ++lines;
+    EXPECT_EQ(lines, 23u * pages);
+    const std::string last = "(Seite " + std::to_string(pages) + "/" + std::to_string(pages) + ")";
+    EXPECT_NE(bulletin.find(last), std::string::npos) << last;
+    EXPECT_EQ(bulletin.find("(Seite " + std::to_string(pages + 1) + "/"), std::string::npos);
+  }
+}
+
 TEST_F(BulletinWriterTest, TwoHundredOneRecordsAreSortedTogetherOnThirteenPages) {
   std::vector<Shown> in;
   for (int k = 0; k < 201; ++k) {

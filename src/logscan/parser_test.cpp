@@ -130,6 +130,8 @@ TEST_F(LogTest, OperatorAbortTakesTheLastTransferOffTheReceivedTotal) {
       {"after RECV", Recv(4096) + Recv(500) + kAbort + Recv(1024), "---", "5.0 Kb"},
       {"after SEND", Recv(4096) + Send(500) + kAbort + Recv(1024), "500  b", "4.5 Kb"},
       {"nothing received", Send(500) + kAbort, "500  b", "---"},
+      // Nothing received yet: nothing to take back, the later 1024 count whole.
+      {"nothing received, then a RECV", Send(500) + kAbort + Recv(1024), "500  b", "1.0 Kb"},
       {"not at column 31", Recv(4096) + L("09:00:30", "Aborted by operator"), "---", "4.0 Kb"},
   };
   for (const Case& c : cases) {

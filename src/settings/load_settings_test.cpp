@@ -173,6 +173,29 @@ TEST_F(LoadSettingsTest, FlagsCompareWholeUpperCasedValues) {
   EXPECT_FALSE(run->someBytesFlag);
 }
 
+// Each flag comes from its own key: values that differ from key to key.
+TEST_F(LoadSettingsTest, EachFlagReadsItsOwnKey) {
+  struct Case {
+    const char *password, *mainSession, *someBytes;
+    bool passwordFlag, mainSessionFlag, someBytesFlag;
+  } cases[] = {
+      {"NO", "YES", "NO", false, true, false},
+      {"YES", "NO", "YES", true, false, true},
+      {"YES", "YES", "NO", true, true, false},
+      {"NO", "NO", "YES", false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.password) + " " + c.mainSession + " " + c.someBytes);
+    ASSERT_EQ(
+        LoadWith(Config("[ERROR]\r\nPASSWORD " + std::string(c.password) + "\r\nMAINSESSION " +
+                        c.mainSession + "\r\nSOMEBYTES " + c.someBytes + "\r\n")),
+        kReturned);
+    EXPECT_EQ(run->passwordFlag, c.passwordFlag);
+    EXPECT_EQ(run->mainSessionFlag, c.mainSessionFlag);
+    EXPECT_EQ(run->someBytesFlag, c.someBytesFlag);
+  }
+}
+
 TEST_F(LoadSettingsTest, FlagsTakeTheirOwnSectionOnly) {
   ASSERT_EQ(LoadWith(Config("PASSWORD no\r\nSOMEBYTES yes\r\n")), kReturned);
   EXPECT_TRUE(run->passwordFlag);

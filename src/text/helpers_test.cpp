@@ -93,6 +93,12 @@ TEST(ReadIntegerTest, WholeTextMustBeANumber) {
       {"03", 3},
       {"$A", 10},
       {"0000000000000000042", 42},
+      // Hexadecimal letters are digits only after "$"; "$" numbers end at F.
+      {"1A", 0},
+      {"4a2", 0},
+      {"9F", 0},
+      {"$1G", 0},
+      {"$FG", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadInteger(c.in), c.out) << '"' << c.in << '"';
 }
