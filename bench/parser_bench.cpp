@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "driver/run.h"
-#include "driver/tables.h"
+#include "errors/messages.h"
 #include "logscan/logscan.h"
 #include "platform/test_platform.h"
+#include "tables/tables.h"
 #include "text/text_file.h"
 
 namespace mivok {
@@ -64,23 +64,25 @@ fs::path WriteTemp(const std::string& name, const std::string& content) {
   return p;
 }
 
-// A run ready to parse, as the driver leaves it after loading the settings.
+// A scanner ready to parse, as the driver makes it after loading the settings.
 struct BenchRun {
   TestPlatform sys;
-  std::unique_ptr<Run> run = std::make_unique<Run>();
+  ErrorStop stop{&sys};
+  SessionTables tables;
+  std::unique_ptr<TextFile> file = std::make_unique<TextFile>();
   BenchRun() {
-    InitRun(*run, sys, kMivok);
-    ReserveSessionTables(*run);
-    ClearSessionTables(*run);
-    ResetSessionTables(*run);
-    run->todayStamp = "16 Dec";
-    run->progressRow = 5;
+    ReserveSessionTables(tables, sys);
+    ClearSessionTables(tables);
+    ResetSessionTables(tables);
   }
-  ~BenchRun() { ReleaseSessionTables(*run); }
+  ~BenchRun() { ReleaseSessionTables(tables, sys); }
   void Parse(const fs::path& p) {
-    ResetSessionTables(*run);
-    if (OpenLogShared(*run, run->logFile, p.string(), 0x40).view() != "OK") std::abort();
-    ParseLogFile(*run);
+    ResetSessionTables(tables);
+    ScanRules rules;
+    rules.todayStamp = "16 Dec";
+    LogScanner scanner(sys.console(), stop, tables, rules, 5);
+    if (!OpenLogShared(sys, *file, p.string(), 79)) std::abort();
+    scanner.ParseLogFile(*file);
   }
 };
 
@@ -138,7 +140,7 @@ void BM_ParseSessions(benchmark::State& state) {
   BenchRun b;
   for (auto _ : state) {
     b.Parse(p);
-    if (TableCount(b.run->inbound) != count) std::abort();
+    if (TableCount(b.tables.inbound) != count) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * count);
   fs::remove(p);

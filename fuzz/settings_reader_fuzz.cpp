@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/run.h"
+#include "errors/messages.h"
 #include "sandbox_platform.h"
 #include "settings/settings.h"
 #include "text/helpers.h"
+#include "text/text_file.h"
 
 namespace {
 
@@ -18,15 +19,14 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-mivok::Run gRun;
+mivok::TextFile gFile;  // large: static storage
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::string root = mivok_fuzz::EnterSandbox();
   static mivok_fuzz::SandboxPlatform sys(root);
-  static bool init = (mivok::InitRun(gRun, sys, mivok::kMivok), true);
-  (void)init;
+  static const mivok::ErrorStop stop{&sys};
 
   std::FILE* f = std::fopen("MIVOK.CFG", "wb");
   if (!f) std::abort();
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     keys[i] = kKeys[i];
     values[i] = "unchanged";
   }
-  mivok::ReadSettingsFile(gRun, "MIVOK.CFG", sections, keys, values, kCount - 1, " ");
+  mivok::ReadSettingsFile(gFile, sys, stop, "MIVOK.CFG", sections, keys, values, kCount - 1, " ");
   sys.CloseAll();
   for (int i = 0; i < kCount; ++i) {
     std::string_view v = values[i].view();

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "driver/tables.h"
 #include "sandbox_platform.h"
 #include "settings/settings.h"
+#include "tables/tables.h"
 #include "text/helpers.h"
 
 namespace {
@@ -134,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!variant.fixedTables && sys.blocks().size() == 6) {
     // The chunks in the order they were reserved: inbound 1, outbound 1, ...
     for (int c = 0; c < mivok::kChunkCount; ++c) {
-      gRun.inbound.chunks[c] = static_cast<mivok::SessionRecord*>(sys.blocks()[2 * c]);
-      gRun.outbound.chunks[c] = static_cast<mivok::SessionRecord*>(sys.blocks()[2 * c + 1]);
+      gRun.tables.inbound.chunks[c] = static_cast<mivok::SessionRecord*>(sys.blocks()[2 * c]);
+      gRun.tables.outbound.chunks[c] = static_cast<mivok::SessionRecord*>(sys.blocks()[2 * c + 1]);
     }
   }
 
@@ -153,9 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::fprintf(stderr, "unexpected exit code %d\n", code);
       std::abort();
   }
-  Check(gRun.lineCount >= 1 && gRun.lineCount <= 100);
-  Check(mivok::TableCount(gRun.inbound) <= mivok::kTableCapacity);
-  Check(mivok::TableCount(gRun.outbound) <= mivok::kTableCapacity);
+  Check(gRun.settings.lineCount >= 1 && gRun.settings.lineCount <= 100);
+  Check(mivok::TableCount(gRun.tables.inbound) <= mivok::kTableCapacity);
+  Check(mivok::TableCount(gRun.tables.outbound) <= mivok::kTableCapacity);
   // Paths as the writer builds them: the directory, one backslash, the name.
   std::string dir(mivok::WithBackslash(gRun.settings.values[mivok::kOutPath].view()).view());
   std::string inPath = dir + std::string(gRun.settings.values[mivok::kInfName].view());
@@ -163,9 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char hostIn[4096], hostOut[4096];
   mivok::HostPath(inPath, hostIn, sizeof hostIn);
   mivok::HostPath(outPath, hostOut, sizeof hostOut);
-  long long wantIn = ExpectedSize(gRun, gRun.inbound, gRun.settings.values[mivok::kInInfo].view());
+  long long wantIn =
+      ExpectedSize(gRun, gRun.tables.inbound, gRun.settings.values[mivok::kInInfo].view());
   long long wantOut =
-      ExpectedSize(gRun, gRun.outbound, gRun.settings.values[mivok::kOutInfo].view());
+      ExpectedSize(gRun, gRun.tables.outbound, gRun.settings.values[mivok::kOutInfo].view());
   if (std::getenv("MIVOK_FUZZ_DEBUG")) {
     std::fprintf(stderr, "in %s: %lld want %lld\nout %s: %lld want %lld\n", hostIn, SizeOf(hostIn),
                  wantIn, hostOut, SizeOf(hostOut), wantOut);

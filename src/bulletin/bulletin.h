@@ -9,13 +9,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/platform.h"
 #include "text/text.h"
 
 namespace mivok {
 
-struct Run;
+class Platform;
+struct Console;
+struct ErrorStop;
 struct SessionTable;
+struct SessionTables;
 
 constexpr int kRowsPerPage = 16;
 
@@ -26,22 +28,29 @@ inline constexpr std::string_view kProgramTitle = "mivok 1.12";
 inline constexpr std::string_view kMakersNotice = "  Mail-Tagesbericht  ";
 static_assert(kMakersNotice.size() == 21);
 
-void SortSessions(SessionTable& table, std::int16_t first, std::int16_t last);
-
-// Creates, sorts and writes both bulletins; ends the run on a file failure.
-void WriteBulletins(Run& run);
-
-// An open bulletin: its handle and name (for the error stop).
-struct BulletinFile {
-  FileHandle handle = kNoFile;
-  Str name;
+// What the sysop chose for the bulletins: where they go and their texts.
+// Texts longer than the room the page has for them are cut when written.
+struct BulletinLayout {
+  Str directory;    // both bulletins go here
+  Str inboundName;  // file names
+  Str outboundName;
+  Str bbsName;       // in every page's header
+  Str inboundTitle;  // in the footers
+  Str outboundTitle;
+  // Column headings, in the order of the record's fields.
+  Str startHeading;
+  Str systemHeading;
+  Str addressHeading;
+  Str speedHeading;
+  Str sentHeading;
+  Str receivedHeading;
 };
 
-// Writes page m of n, advancing *readPosition (1-based) over the table.
-void WriteBulletinPage(Run& run, BulletinFile& file, const SessionTable& table,
-                       std::string_view title, int page, int pageCount, int* readPosition);
-void WriteBulletinRow(Run& run, BulletinFile& file, std::string_view startTime,
-                      std::string_view systemName, std::string_view address, std::string_view speed,
-                      std::string_view sent, std::string_view received);
+void SortSessions(SessionTable& table, std::int16_t first, std::int16_t last);
+
+// Creates both files, sorts both tables and writes every page; shows the
+// sorting line on progressRow of con; a file failure stops the run.
+void WriteBulletins(Platform& sys, Console& con, const ErrorStop& stop,
+                    const BulletinLayout& layout, SessionTables& tables, int progressRow);
 
 }  // namespace mivok

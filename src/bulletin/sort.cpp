@@ -6,7 +6,7 @@
 // among equal start times is what the bulletins show, so the steps are kept
 // exactly as they are (left part first, exchange also when i = j).
 #include "bulletin/bulletin.h"
-#include "driver/tables.h"
+#include "tables/tables.h"
 
 namespace mivok {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bulletin/bulletin.h"
-#include "driver/tables.h"
+#include "tables/tables.h"
 
 namespace mivok {
 namespace {

@@ -8,21 +8,16 @@
 // a buffer on the stack and handed to the file in one write; any failed
 // create, write or close ends the run with its error number.
 #include "bulletin/bulletin.h"
-#include "driver/messages.h"
-#include "driver/run.h"
+#include "errors/messages.h"
+#include "platform/platform.h"
+#include "tables/tables.h"
 #include "text/helpers.h"
 
 namespace mivok {
 
 namespace {
 
-// Screen widths of the six columns, in the order of the record's fields.
-constexpr int kStartWidth = 5;
-constexpr int kSystemWidth = 29;
-constexpr int kAddressWidth = 17;
-constexpr int kSpeedWidth = 4;
-constexpr int kSentWidth = 8;
-constexpr int kReceivedWidth = 8;
+// The six columns are as wide as the record's fields (tables.h).
 
 // The header has room for a BBS name of this many characters (it then ends
 // in column 79 of an 80-column line).
@@ -81,22 +76,44 @@ int Length(std::string_view s) {
   return static_cast<int>(s.size());
 }
 
-// Hands one line, CR LF included, to the file in one write.
-void WriteLine(Run& run, BulletinFile& file, Line& line) {
-  line.Append("\r\n");
-  int err = run.sys->Write(file.handle, line.data, line.size());
-  if (err != kErrNone) RuntimeErrorStop(run, err, file.name.view());
-}
-
-void WriteEmptyLine(Run& run, BulletinFile& file) {
-  Line line;
-  WriteLine(run, file, line);
-}
-
-void WriteHeaderLine(Run& run, BulletinFile& file) {
+// The texts of the layout, each cut to the room the page has for it.
+struct PageTexts {
   // A longer name than the header has room for shows its first 42
   // characters, so that the header keeps its 80 columns (count byte 0).
-  const Text<kBbsNameWidth> bbsName(run.settings.values[kBbsName].view());
+  Text<kBbsNameWidth> bbsName;
+  Text<kTitleWidth> inboundTitle;
+  Text<kTitleWidth> outboundTitle;
+  Text<kStartWidth> startHeading;
+  Text<kSystemWidth> systemHeading;
+  Text<kAddressWidth> addressHeading;
+  Text<kSpeedWidth> speedHeading;
+  Text<kSentWidth> sentHeading;
+  Text<kReceivedWidth> receivedHeading;
+};
+
+// An open bulletin: where it goes, its handle and name (for the error stop).
+struct BulletinFile {
+  Platform& sys;
+  const ErrorStop& stop;
+  const PageTexts& texts;
+  FileHandle handle = kNoFile;
+  Str name;
+};
+
+// Hands one line, CR LF included, to the file in one write.
+void WriteLine(BulletinFile& file, Line& line) {
+  line.Append("\r\n");
+  int err = file.sys.Write(file.handle, line.data, line.size());
+  if (err != kErrNone) RuntimeErrorStop(file.stop, err, file.name.view());
+}
+
+void WriteEmptyLine(BulletinFile& file) {
+  Line line;
+  WriteLine(file, line);
+}
+
+void WriteHeaderLine(BulletinFile& file) {
+  const std::string_view bbsName = file.texts.bbsName.view();
   Line line;
   line.Append(kClearScreen);
   AddColour(line, kHeaderAttr);
@@ -104,12 +121,12 @@ void WriteHeaderLine(Run& run, BulletinFile& file) {
   line.Append(kProgramTitle);
   line.Append(" BETA");
   line.Append(kMakersNotice);
-  AddRepeat(line, ' ', kBbsNameWidth - Length(bbsName.view()));
-  line.Append(bbsName.view());
+  AddRepeat(line, ' ', kBbsNameWidth - Length(bbsName));
+  line.Append(bbsName);
   line.Append(' ');
   AddGoTo(line, 1, 3);
   AddColour(line, kTitleAttr);
-  WriteLine(run, file, line);
+  WriteLine(file, line);
 }
 
 void AddHeading(Line& line, std::string_view heading, int width) {
@@ -120,32 +137,32 @@ void AddHeading(Line& line, std::string_view heading, int width) {
 }
 
 // The top frame with the six headings (already cut to their widths).
-void WriteHeadingLine(Run& run, BulletinFile& file) {
-  const Str* v = run.settings.values;
+void WriteHeadingLine(BulletinFile& file) {
+  const PageTexts& t = file.texts;
   Line line;
   line.Append(' ');
   AddColour(line, kFrameAttr);
   line.Append(kTopLeft);
-  AddHeading(line, v[kStartHeading].view(), kStartWidth);
+  AddHeading(line, t.startHeading.view(), kStartWidth);
   const struct {
-    int setting;
+    std::string_view heading;
     int width;
-  } others[] = {{kSystemHeading, kSystemWidth},
-                {kNumberHeading, kAddressWidth},
-                {kBpsHeading, kSpeedWidth},
-                {kSentHeading, kSentWidth},
-                {kRecvHeading, kReceivedWidth}};
+  } others[] = {{t.systemHeading.view(), kSystemWidth},
+                {t.addressHeading.view(), kAddressWidth},
+                {t.speedHeading.view(), kSpeedWidth},
+                {t.sentHeading.view(), kSentWidth},
+                {t.receivedHeading.view(), kReceivedWidth}};
   for (const auto& column : others) {
     AddColour(line, kFrameAttr);
     line.Append(kTeeDown);
-    AddHeading(line, v[column.setting].view(), column.width);
+    AddHeading(line, column.heading, column.width);
   }
   AddColour(line, kFrameAttr);
   line.Append(kTopRight);
-  WriteLine(run, file, line);
+  WriteLine(file, line);
 }
 
-void WriteBottomFrame(Run& run, BulletinFile& file) {
+void WriteBottomFrame(BulletinFile& file) {
   static constexpr int kWidths[] = {kStartWidth, kSystemWidth, kAddressWidth,
                                     kSpeedWidth, kSentWidth,   kReceivedWidth};
   Line line;
@@ -158,11 +175,10 @@ void WriteBottomFrame(Run& run, BulletinFile& file) {
     AddRepeat(line, kHorizontal, width);
   }
   line.Append(kBottomRight);
-  WriteLine(run, file, line);
+  WriteLine(file, line);
 }
 
-void WriteFooterLine(Run& run, BulletinFile& file, std::string_view title, int page,
-                     int pageCount) {
+void WriteFooterLine(BulletinFile& file, std::string_view title, int page, int pageCount) {
   Text<32> pageText("(Seite ");
   pageText.Append(DecimalText(page).view());
   pageText.Append('/');
@@ -176,14 +192,14 @@ void WriteFooterLine(Run& run, BulletinFile& file, std::string_view title, int p
   line.Append(pageText.view());
   AddRepeat(line, ' ', 15 - Length(pageText.view()));
   AddColour(line, kPlainAttr);
-  WriteLine(run, file, line);
+  WriteLine(file, line);
 }
 
-void WriteEndOfPage(Run& run, BulletinFile& file) {
+void WriteEndOfPage(BulletinFile& file) {
   Line line;
   line.Append(kPause);
   line.Append(kClearScreen);
-  WriteLine(run, file, line);
+  WriteLine(file, line);
 }
 
 void AddSeparator(Line& line) {
@@ -208,70 +224,29 @@ int PageCount(const SessionTable& table) {
   return (count + kRowsPerPage - 1) / kRowsPerPage;
 }
 
-void CreateBulletin(Run& run, BulletinFile& file, std::string_view directory,
-                    std::string_view fileName) {
+void CreateBulletin(BulletinFile& file, std::string_view directory, std::string_view fileName) {
   file.name = directory;
   file.name.Append(fileName);
-  int err = run.sys->Create(file.name.view(), &file.handle);
-  if (err != kErrNone) RuntimeErrorStop(run, err, file.name.view());
+  int err = file.sys.Create(file.name.view(), &file.handle);
+  if (err != kErrNone) RuntimeErrorStop(file.stop, err, file.name.view());
 }
 
-void CloseBulletin(Run& run, BulletinFile& file) {
-  int err = run.sys->Close(file.handle);
-  if (err != kErrNone) RuntimeErrorStop(run, err, file.name.view());
+void CloseBulletin(BulletinFile& file) {
+  int err = file.sys.Close(file.handle);
+  if (err != kErrNone) RuntimeErrorStop(file.stop, err, file.name.view());
   file.handle = kNoFile;
 }
 
-void WriteAllPages(Run& run, BulletinFile& file, const SessionTable& table,
-                   std::string_view title) {
-  const int pageCount = PageCount(table);
-  int readPosition = 1;
-  for (int page = 1; page <= pageCount; ++page)
-    WriteBulletinPage(run, file, table, title, page, pageCount, &readPosition);
-}
+void WriteBulletinRow(BulletinFile& file, std::string_view startTime, std::string_view systemName,
+                      std::string_view address, std::string_view speed, std::string_view sent,
+                      std::string_view received);
 
-}  // namespace
-
-void WriteBulletins(Run& run) {
-  Str* v = run.settings.values;
-  const Str directory = WithBackslash(v[kOutPath].view());
-  BulletinFile inbound;
-  BulletinFile outbound;
-  CreateBulletin(run, inbound, directory.view(), v[kInfName].view());
-  CreateBulletin(run, outbound, directory.view(), v[kOutfName].view());
-
-  Console& con = *run.con;
-  ConGotoXY(con, 3, run.progressRow);
-  ConWrite(con, "Sortiere DatenArrays...    ");
-  ConLineEnd(con);
-
-  const int inboundCount = TableCount(run.inbound);
-  const int outboundCount = TableCount(run.outbound);
-  if (inboundCount > 0) SortSessions(run.inbound, 1, static_cast<std::int16_t>(inboundCount));
-  if (outboundCount > 0) SortSessions(run.outbound, 1, static_cast<std::int16_t>(outboundCount));
-
-  // Titles and headings cut to the room the layout has for them.
-  v[kInInfo] = Text<kTitleWidth>(v[kInInfo].view()).view();
-  v[kOutInfo] = Text<kTitleWidth>(v[kOutInfo].view()).view();
-  v[kStartHeading] = Text<kStartWidth>(v[kStartHeading].view()).view();
-  v[kSystemHeading] = Text<kSystemWidth>(v[kSystemHeading].view()).view();
-  v[kNumberHeading] = Text<kAddressWidth>(v[kNumberHeading].view()).view();
-  v[kBpsHeading] = Text<kSpeedWidth>(v[kBpsHeading].view()).view();
-  v[kSentHeading] = Text<kSentWidth>(v[kSentHeading].view()).view();
-  v[kRecvHeading] = Text<kReceivedWidth>(v[kRecvHeading].view()).view();
-
-  WriteAllPages(run, inbound, run.inbound, v[kInInfo].view());
-  WriteAllPages(run, outbound, run.outbound, v[kOutInfo].view());
-
-  CloseBulletin(run, inbound);
-  CloseBulletin(run, outbound);
-}
-
-void WriteBulletinPage(Run& run, BulletinFile& file, const SessionTable& table,
-                       std::string_view title, int page, int pageCount, int* readPosition) {
-  WriteHeaderLine(run, file);
-  WriteEmptyLine(run, file);
-  WriteHeadingLine(run, file);
+// Writes page m of n, advancing *readPosition (1-based) over the table.
+void WriteBulletinPage(BulletinFile& file, const SessionTable& table, std::string_view title,
+                       int page, int pageCount, int* readPosition) {
+  WriteHeaderLine(file);
+  WriteEmptyLine(file);
+  WriteHeadingLine(file);
 
   const int count = TableCount(table);
   int rows = 0;
@@ -284,21 +259,21 @@ void WriteBulletinPage(Run& run, BulletinFile& file, const SessionTable& table,
     const Text<kSpeedWidth> speed = Trimmed(r.speed.view());
     const Text<kSentWidth> sent = Trimmed(r.sent.view());
     const Text<kReceivedWidth> received = Trimmed(r.received.view());
-    WriteBulletinRow(run, file, startTime.view(), systemName.view(), address.view(), speed.view(),
+    WriteBulletinRow(file, startTime.view(), systemName.view(), address.view(), speed.view(),
                      sent.view(), received.view());
     ++rows;
   }
 
-  WriteBottomFrame(run, file);
-  for (int k = rows; k < kEmptyLinesBase; ++k) WriteEmptyLine(run, file);
-  WriteFooterLine(run, file, title, page, pageCount);
-  WriteEndOfPage(run, file);
+  WriteBottomFrame(file);
+  for (int k = rows; k < kEmptyLinesBase; ++k) WriteEmptyLine(file);
+  WriteFooterLine(file, title, page, pageCount);
+  WriteEndOfPage(file);
   static_assert(kPageLines == 3 + 1 + kEmptyLinesBase + 2, "every page has 23 lines");
 }
 
-void WriteBulletinRow(Run& run, BulletinFile& file, std::string_view startTime,
-                      std::string_view systemName, std::string_view address, std::string_view speed,
-                      std::string_view sent, std::string_view received) {
+void WriteBulletinRow(BulletinFile& file, std::string_view startTime, std::string_view systemName,
+                      std::string_view address, std::string_view speed, std::string_view sent,
+                      std::string_view received) {
   // Only the node part of an address is shown; a domain after "@" is not.
   const std::size_t at = address.find('@');
   if (at != std::string_view::npos) address = address.substr(0, at);
@@ -328,7 +303,43 @@ void WriteBulletinRow(Run& run, BulletinFile& file, std::string_view startTime,
   AddRight(line, in.view(), kReceivedWidth);
   AddColour(line, kFrameAttr);
   line.Append(kVertical);
-  WriteLine(run, file, line);
+  WriteLine(file, line);
+}
+
+void WriteAllPages(BulletinFile& file, const SessionTable& table, std::string_view title) {
+  const int pageCount = PageCount(table);
+  int readPosition = 1;
+  for (int page = 1; page <= pageCount; ++page)
+    WriteBulletinPage(file, table, title, page, pageCount, &readPosition);
+}
+
+}  // namespace
+
+void WriteBulletins(Platform& sys, Console& con, const ErrorStop& stop,
+                    const BulletinLayout& layout, SessionTables& tables, int progressRow) {
+  const PageTexts texts{layout.bbsName,      layout.inboundTitle,  layout.outboundTitle,
+                        layout.startHeading, layout.systemHeading, layout.addressHeading,
+                        layout.speedHeading, layout.sentHeading,   layout.receivedHeading};
+  const Str directory = WithBackslash(layout.directory.view());
+  BulletinFile inbound{sys, stop, texts, kNoFile, {}};
+  BulletinFile outbound{sys, stop, texts, kNoFile, {}};
+  CreateBulletin(inbound, directory.view(), layout.inboundName.view());
+  CreateBulletin(outbound, directory.view(), layout.outboundName.view());
+
+  ConGotoXY(con, 3, progressRow);
+  ConWrite(con, "Sortiere DatenArrays...    ");
+  ConLineEnd(con);
+
+  const int inboundCount = TableCount(tables.inbound);
+  const int outboundCount = TableCount(tables.outbound);
+  if (inboundCount > 0) SortSessions(tables.inbound, 1, static_cast<std::int16_t>(inboundCount));
+  if (outboundCount > 0) SortSessions(tables.outbound, 1, static_cast<std::int16_t>(outboundCount));
+
+  WriteAllPages(inbound, tables.inbound, texts.inboundTitle.view());
+  WriteAllPages(outbound, tables.outbound, texts.outboundTitle.view());
+
+  CloseBulletin(inbound);
+  CloseBulletin(outbound);
 }
 
 }  // namespace mivok

@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "bulletin/bulletin.h"
-#include "driver/run.h"
+#include "errors/messages.h"
 #include "platform/test_platform.h"
+#include "tables/tables.h"
 
 namespace mivok {
 namespace {
@@ -129,7 +130,7 @@ std::string TimeOf(int minutes) {
   return buf;
 }
 
-// ----- The fixture: a run on the in-memory screen, bulletins in a temp dir -----
+// ----- The fixture: the in-memory screen, bulletins in a temp dir -----
 
 class BulletinWriterTest : public ::testing::Test {
  protected:
@@ -143,35 +144,34 @@ class BulletinWriterTest : public ::testing::Test {
       if (fs::create_directory(p)) dir_ = p.string();
     }
     ASSERT_FALSE(dir_.empty());
-    InitRun(run, sys, kMivok);
-    ReserveSessionTables(run);
-    ClearSessionTables(run);
-    ResetSessionTables(run);
+    ReserveSessionTables(tables, sys);
+    ClearSessionTables(tables);
+    ResetSessionTables(tables);
     sys.StartScreen(8);
-    run.progressRow = 7;
     SetLayout(inLayout, outLayout);
-    Set(kOutPath, dir_);
-    Set(kInfName, "IN.BBS");
-    Set(kOutfName, "OUT.BBS");
+    layout.directory = dir_;
+    layout.inboundName = "IN.BBS";
+    layout.outboundName = "OUT.BBS";
   }
   void TearDown() override {
-    ReleaseSessionTables(run);
+    ReleaseSessionTables(tables, sys);
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
 
-  void Set(int index, const std::string& value) { run.settings.values[index] = value; }
   void SetLayout(const Layout& in, const Layout& out) {
-    Set(kBbsName, in.bbs);
-    Set(kInInfo, in.title);
-    Set(kOutInfo, out.title);
-    Set(kStartHeading, in.headings.start);
-    Set(kSystemHeading, in.headings.system);
-    Set(kNumberHeading, in.headings.number);
-    Set(kBpsHeading, in.headings.bps);
-    Set(kSentHeading, in.headings.sent);
-    Set(kRecvHeading, in.headings.recv);
+    layout.bbsName = in.bbs;
+    layout.inboundTitle = in.title;
+    layout.outboundTitle = out.title;
+    layout.startHeading = in.headings.start;
+    layout.systemHeading = in.headings.system;
+    layout.addressHeading = in.headings.number;
+    layout.speedHeading = in.headings.bps;
+    layout.sentHeading = in.headings.sent;
+    layout.receivedHeading = in.headings.recv;
   }
+
+  void Write() { WriteBulletins(sys, sys.console(), stop, layout, tables, kProgressRow); }
 
   std::string ReadFile(const std::string& name) {
     std::ifstream f(dir_ + "/" + name, std::ios::binary);
@@ -186,7 +186,7 @@ class BulletinWriterTest : public ::testing::Test {
   // Runs the writer expecting a fatal end; returns its exit code (-1: none).
   int EndCode() {
     try {
-      WriteBulletins(run);
+      Write();
     } catch (const RunEnded& e) {
       return e.code;
     }
@@ -198,9 +198,11 @@ class BulletinWriterTest : public ::testing::Test {
     return false;
   }
 
+  static constexpr int kProgressRow = 7;
   TestPlatform sys;
-  std::unique_ptr<mivok::Run> runHolder = std::make_unique<mivok::Run>();
-  mivok::Run& run = *runHolder;
+  ErrorStop stop{&sys};
+  SessionTables tables;
+  BulletinLayout layout;
   std::string dir_;
   Layout inLayout{"Testbox Nord",
                   {"Zeit", "System", "Adresse", "Bps", "Sent", "Empf."},
@@ -209,13 +211,13 @@ class BulletinWriterTest : public ::testing::Test {
 };
 
 TEST_F(BulletinWriterTest, EmptyTablesGiveOnePageEachAndTheSortingLine) {
-  WriteBulletins(run);
+  Write();
   EXPECT_EQ(Inbound(), Page(inLayout, {}, 1, 1));
   EXPECT_EQ(Outbound(), Page(outLayout, {}, 1, 1));
   // Column 3 of the progress row, then a line end.
   EXPECT_EQ(sys.Row(7), "  Sortiere DatenArrays...");
-  EXPECT_EQ(ConWhereY(*run.con), 8);
-  EXPECT_EQ(ConWhereX(*run.con), 1);
+  EXPECT_EQ(ConWhereY(sys.console()), 8);
+  EXPECT_EQ(ConWhereX(sys.console()), 1);
 }
 
 TEST_F(BulletinWriterTest, SixteenRowsFillOnePageSeventeenMakeTwo) {
@@ -228,13 +230,13 @@ TEST_F(BulletinWriterTest, SixteenRowsFillOnePageSeventeenMakeTwo) {
             "1k",
             "2k"};
     if (k < 16) {
-      AppendSession(run.inbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
+      AppendSession(tables.inbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
       in.push_back(v);
     }
-    AppendSession(run.outbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
+    AppendSession(tables.outbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
     out.push_back(v);
   }
-  WriteBulletins(run);
+  Write();
   EXPECT_EQ(Inbound(), Bulletin(inLayout, in));
   const std::string expectedOut = Bulletin(outLayout, out);
   EXPECT_EQ(Outbound(), expectedOut);
@@ -249,16 +251,16 @@ TEST_F(BulletinWriterTest, PagesForEachCountOfSessions) {
                                        {32, 2}, {33, 3}, {48, 3}, {600, 38}};
   for (const auto& [count, pages] : cases) {
     SCOPED_TRACE(std::to_string(count) + " sessions");
-    ClearSessionTables(run);
-    ResetSessionTables(run);
+    ClearSessionTables(tables);
+    ResetSessionTables(tables);
     std::vector<Shown> in;
     for (int k = 0; k < count; ++k) {
       Shown v{TimeOf(2 * k), "Box " + std::to_string(k), "2:240/" + std::to_string(k), "14k4", "1k",
               "2k"};
-      AppendSession(run.inbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
+      AppendSession(tables.inbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
       in.push_back(v);
     }
-    WriteBulletins(run);
+    Write();
     const std::string bulletin = Inbound();
     EXPECT_EQ(bulletin, Bulletin(inLayout, in));
     std::size_t lines = 0;
@@ -279,11 +281,11 @@ TEST_F(BulletinWriterTest, TwoHundredOneRecordsAreSortedTogetherOnThirteenPages)
     Shown v{TimeOf(1300 - 5 * k),       "System " + std::to_string(k),
             "1:1/" + std::to_string(k), "33k6",
             std::to_string(k) + "k",    ""};
-    AppendSession(run.inbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
+    AppendSession(tables.inbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
     in.push_back(v);
   }
   std::reverse(in.begin(), in.end());
-  WriteBulletins(run);
+  Write();
   const std::string expected = Bulletin(inLayout, in);
   EXPECT_EQ(Inbound(), expected);
   EXPECT_NE(expected.find("(Seite 13/13)"), std::string::npos);
@@ -318,11 +320,11 @@ TEST_F(BulletinWriterTest, RowsShowTrimmedAndCutValuesWithTheirFills) {
       {"all fields empty", {}, {}},
   };
   for (const auto& c : cases) {
-    ClearSessionTables(run);
-    ResetSessionTables(run);
+    ClearSessionTables(tables);
+    ResetSessionTables(tables);
     const Shown& s = c.stored;
-    AppendSession(run.inbound, s.start, s.system, s.address, s.speed, s.sent, s.recv);
-    WriteBulletins(run);
+    AppendSession(tables.inbound, s.start, s.system, s.address, s.speed, s.sent, s.recv);
+    Write();
     EXPECT_EQ(Inbound(), Page(inLayout, {Row(c.shown)}, 1, 1)) << c.name;
   }
 }
@@ -382,29 +384,29 @@ TEST_F(BulletinWriterTest, HeaderHeadingsAndTitlesAreCutToTheirRoom) {
   };
   for (const auto& c : cases) {
     SetLayout(c.in, c.out);
-    WriteBulletins(run);
+    Write();
     EXPECT_EQ(Inbound(), Page(c.shownIn, {}, 1, 1)) << c.name;
     EXPECT_EQ(Outbound(), Page(c.shownOut, {}, 1, 1)) << c.name;
   }
 }
 
 TEST_F(BulletinWriterTest, MissingDirectoryStopsBeforeTheSortingLine) {
-  Set(kOutPath, dir_ + "/missing");
-  AppendSession(run.inbound, "12:00", "late", "", "", "", "");
-  AppendSession(run.inbound, "01:00", "early", "", "", "", "");
+  layout.directory = dir_ + "/missing";
+  AppendSession(tables.inbound, "12:00", "late", "", "", "", "");
+  AppendSession(tables.inbound, "01:00", "early", "", "", "", "");
   EXPECT_EQ(EndCode(), 3);
   EXPECT_FALSE(ScreenShows("Sortiere"));
-  EXPECT_EQ(RecordAt(run.inbound, 1).systemName.view(), "late") << "nothing may be sorted";
+  EXPECT_EQ(RecordAt(tables.inbound, 1).systemName.view(), "late") << "nothing may be sorted";
 }
 
 TEST_F(BulletinWriterTest, NameThatIsOnlyTheDirectoryCannotBeCreated) {
-  Set(kInfName, "");
+  layout.inboundName = "";
   EXPECT_EQ(EndCode(), 5);
   EXPECT_FALSE(ScreenShows("Sortiere"));
 }
 
 TEST_F(BulletinWriterTest, OutboundCreationFailureLeavesTheInboundEmpty) {
-  Set(kOutfName, "missing\\OUT.BBS");
+  layout.outboundName = "missing\\OUT.BBS";
   EXPECT_EQ(EndCode(), 3);
   EXPECT_FALSE(ScreenShows("Sortiere"));
   EXPECT_EQ(Inbound(), "");
@@ -413,9 +415,9 @@ TEST_F(BulletinWriterTest, OutboundCreationFailureLeavesTheInboundEmpty) {
 #ifndef _WIN32  // a device that is always full is a POSIX one
 TEST_F(BulletinWriterTest, FullDiskStopsWithItsErrorNumber) {
   if (!fs::exists("/dev/full") || !fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/full";
-  Set(kOutPath, "/dev");
-  Set(kInfName, "full");
-  Set(kOutfName, "null");
+  layout.directory = "/dev";
+  layout.inboundName = "full";
+  layout.outboundName = "null";
   EXPECT_EQ(EndCode(), 101);
   EXPECT_TRUE(ScreenShows("Sortiere DatenArrays..."));
 }

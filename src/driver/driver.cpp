@@ -1,7 +1,7 @@
 // The run from start to end: tables, banner, settings, logs, bulletins.
 #include "bulletin/bulletin.h"
-#include "driver/messages.h"
 #include "driver/run.h"
+#include "logscan/logscan.h"
 #include "text/helpers.h"
 
 namespace mivok {
@@ -30,6 +30,33 @@ void WriteBuildLine(Console& con) {
   ConLineEnd(con);
 }
 
+BulletinLayout LayoutOf(const Settings& s) {
+  const Str* v = s.values;
+  BulletinLayout layout;
+  layout.directory = v[kOutPath];
+  layout.inboundName = v[kInfName];
+  layout.outboundName = v[kOutfName];
+  layout.bbsName = v[kBbsName];
+  layout.inboundTitle = v[kInInfo];
+  layout.outboundTitle = v[kOutInfo];
+  layout.startHeading = v[kStartHeading];
+  layout.systemHeading = v[kSystemHeading];
+  layout.addressHeading = v[kNumberHeading];
+  layout.speedHeading = v[kBpsHeading];
+  layout.sentHeading = v[kSentHeading];
+  layout.receivedHeading = v[kRecvHeading];
+  return layout;
+}
+
+ScanRules RulesOf(const Settings& s) {
+  ScanRules rules;
+  rules.todayStamp = s.todayStamp;
+  rules.passwordFlag = s.passwordFlag;
+  rules.mainSessionFlag = s.mainSessionFlag;
+  rules.someBytesFlag = s.someBytesFlag;
+  return rules;
+}
+
 }  // namespace
 
 Str BuildStamp() {
@@ -43,13 +70,22 @@ Str BuildStamp() {
 void InitRun(Run& run, Platform& sys, const Variant& variant) {
   run.sys = &sys;
   run.con = &sys.console();
-  run.variant = &variant;
+  run.variant = variant;
+  run.stop.sys = &sys;
+  run.stop.programName = variant.programName;
+  run.stop.toErrorOutput = variant.errorStopToStderr;
+  run.stop.consoleFailed = false;
 }
 
 int RunProgram(Run& run) {
   Console& con = *run.con;
-  ReserveSessionTables(run);
-  ClearSessionTables(run);
+  Platform& sys = *run.sys;
+  if (run.variant.fixedTables) {
+    UseFixedSessionTables(run.tables, run.fixedRecords);
+  } else {
+    ReserveSessionTables(run.tables, sys);
+  }
+  ClearSessionTables(run.tables);
   SaveColors(run);
   ConGotoXY(con, 1, ConWhereY(con));
 
@@ -64,32 +100,34 @@ int RunProgram(Run& run) {
   ConSetForeground(con, 7);
   WriteBuildLine(con);
 
-  LoadSettings(run);
+  run.settings = LoadSettings(sys, run.stop, run.logFile, run.variant.dirCheckMask, run.reportDay);
+  const Settings& settings = run.settings;
 
   ConWrite(con, "  Verarbeite Logfiles...    ");
   ConLineEnd(con);
   // Let the sysop see where the run stands before the logs are read.
   ConFlush(con);
   run.progressRow = static_cast<std::int16_t>(ConWhereY(con) - 1);
-  ResetSessionTables(run);
+  ResetSessionTables(run.tables);
 
-  Str logDir = WithBackslash(run.settings.values[kLogFilePath].view());
-  for (int i = 1; i <= run.lineCount; ++i) {
+  LogScanner scanner(con, run.stop, run.tables, RulesOf(settings), run.progressRow);
+  Str logDir = WithBackslash(settings.values[kLogFilePath].view());
+  for (int i = 1; i <= settings.lineCount; ++i) {
     Str path = logDir;
-    path.Append(run.logFileNames[i].view());
-    if (OpenLogShared(run, run.logFile, path.view(), 0x40) == std::string_view("OK")) {
-      ParseLogFile(run);
+    path.Append(settings.logFileNames[i].view());
+    if (OpenLogShared(sys, run.logFile, path.view(), run.variant.logPathMax)) {
+      scanner.ParseLogFile(run.logFile);
     }
   }
 
-  WriteBulletins(run);
+  WriteBulletins(sys, con, run.stop, LayoutOf(settings), run.tables, run.progressRow);
 
   ConGotoXY(con, 3, ConWhereY(con) - 1);
   ConWrite(con, "Verarbeitung abgeschlossen!                           ");
   ConLineEnd(con);
-  ReportDroppedSessions(run);
+  ReportDroppedSessions(run.tables, con);
 
-  ReleaseSessionTables(run);
+  ReleaseSessionTables(run.tables, sys);
   RestoreColors(run);
   ConFlush(con);
   return 0;

@@ -7,9 +7,7 @@
 //   closing line.
 // R+3 stays untouched because the settings step writes a line feed, its
 // "  Lade CFG Einstellungen..." line and a line end, then goes back to
-// column 1 of that row, where "  Verarbeite Logfiles...    " covers it.  As
-// long as settings loading is a placeholder that writes nothing (it leaves
-// the line count 0, which a real load never does), the progress row is R+3.
+// column 1 of that row, where "  Verarbeite Logfiles...    " covers it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -75,10 +73,7 @@ struct DriverTest : ::testing::Test {
     }
   }
   // The row the settings step leaves for the driver's progress line.
-  int ProgressRowAfter(int bannerRow) const {
-    bool settingsLoaded = run->lineCount != 0;
-    return bannerRow + (settingsLoaded ? 3 : 2);
-  }
+  static int ProgressRowAfter(int bannerRow) { return bannerRow + 3; }
   void ExpectAttrs(int row, int from, int to, std::uint8_t attr) {
     for (int c = from; c <= to; ++c) ASSERT_EQ(sys.AttrAt(row, c), attr) << row << "," << c;
   }
@@ -106,6 +101,7 @@ struct DriverTest : ::testing::Test {
     EXPECT_NE(build[1], ' ');
     ExpectAttrs(bannerRow + 1, 1, static_cast<int>(build.size()), grey);
 
+    EXPECT_EQ(run->settings.lineCount, 2) << "the settings were loaded";
     const int progress = ProgressRowAfter(bannerRow);
     EXPECT_EQ(run->progressRow, progress);
     for (int r = bannerRow + 2; r < progress; ++r) EXPECT_EQ(sys.Row(r), "") << r;
@@ -154,7 +150,7 @@ TEST_F(DriverTest, StartOnTheBottomRowScrollsEverythingUp) {
   // The closing line ends on the bottom row; all rows moved up together.
   const int progress = run->progressRow;
   EXPECT_EQ(progress, 24);
-  const int banner = progress - (run->lineCount != 0 ? 3 : 2);
+  const int banner = progress - 3;
   ExpectNormalScreen(banner, 0);
   EXPECT_EQ(sys.Row(banner - 1), "prompt>");
 }

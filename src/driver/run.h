@@ -1,19 +1,20 @@
 // Everything one run of the program holds, in one plain record.
 //
-// The tables, the settings, the two session states, the log's text file and
-// the screen conventions live here for the whole run; every part of the
-// program takes the run by reference.  The record is large (the text buffer,
-// mivok2's fixed tables) and is meant to live in static storage.
+// The driver is the one part of the program that knows the whole run: it
+// holds the settings, the session tables, the log's text file and the screen
+// conventions, and hands each module below it just what that module needs.
+// The record is large (the text buffer, mivok2's fixed tables) and is made
+// once at start, never on the stack.
 #pragma once
 
 #include <cstdint>
 
-#include "driver/tables.h"
 #include "driver/variant.h"
-#include "logscan/logscan.h"
+#include "errors/messages.h"
 #include "platform/platform.h"
 #include "settings/report_day.h"
 #include "settings/settings.h"
+#include "tables/tables.h"
 #include "text/text.h"
 #include "text/text_file.h"
 
@@ -28,35 +29,20 @@ struct SavedColors {
 struct Run {
   Platform* sys = nullptr;
   Console* con = nullptr;
-  const Variant* variant = &kMivok;
+  Variant variant = kMivok;
+  ErrorStop stop;
 
-  // Session tables (mivok2 points their chunks at the fixed arrays).
-  SessionTable inbound;
-  SessionTable outbound;
-  SessionRecord fixedInbound[kTableCapacity];
-  SessionRecord fixedOutbound[kTableCapacity];
+  SessionTables tables;
+  FixedSessionRecords fixedRecords;  // mivok2's tables
 
   // Screen conventions.
   SavedColors savedColors;
   std::int16_t progressRow = 0;
-  bool consoleFailed = false;  // the screen itself failed: report on the error output
-  bool noticeShown = false;    // a notice follows the closing line: a quiet run shows all
+  bool noticeShown = false;  // a notice follows the closing line: a quiet run shows all
 
-  // Settings.
-  SettingsTables settings;
-  std::uint16_t lineCount = 0;
-  bool passwordFlag = true;
-  bool mainSessionFlag = true;
-  bool someBytesFlag = false;
-  Str logFileNames[kMaxLogFiles + 1];  // 1..100
-  ReportDay reportDay;                 // the day reported on; the stamp below is built from it
-  Text<6> todayStamp;
-  Str configDir;
-
-  // Log analysis.
-  SessionState inboundState;
-  SessionState outboundState;
-  TextFile logFile;
+  ReportDay reportDay;  // the day reported on; the settings' stamp is built from it
+  Settings settings;
+  TextFile logFile;  // the settings file, then each log in turn
 };
 
 // Prepares a fresh run on a platform.

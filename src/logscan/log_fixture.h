@@ -1,7 +1,7 @@
-// Test fixture for the log analysis: a run on the in-memory test platform,
-// session tables ready, a temporary directory for hand-written logs, and a
-// builder for log lines in the front-end's layout (flag in columns 1-2, the
-// date in 3-8, the time in 10-17, the message from column 24).
+// Test fixture for the log analysis: a log scanner on the test platform's
+// screen, session tables ready, a temporary directory for hand-written logs,
+// and a builder for log lines in the front-end's layout (flag in columns 1-2,
+// the date in 3-8, the time in 10-17, the message from column 24).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
-#include "driver/tables.h"
+#include "errors/messages.h"
 #include "logscan/logscan.h"
 #include "platform/test_platform.h"
+#include "tables/tables.h"
+#include "text/text_file.h"
 
 namespace mivok {
 namespace testing_logs {
@@ -110,26 +111,40 @@ class LogTestPlatform : public TestPlatform {
   std::vector<std::string> calls;
 };
 
+// mivok's log paths are cut to 79 characters, mivok2's to 255.
+constexpr std::size_t kMivokPathMax = 79;
+constexpr std::size_t kMivok2PathMax = 255;
+
 class LogTest : public ::testing::Test {
  protected:
+  static constexpr int kProgressRow = 7;
+
   void SetUp() override {
-    run = std::make_unique<mivok::Run>();
-    InitRun(*run, sys, kMivok);
-    ReserveSessionTables(*run);
-    ClearSessionTables(*run);
-    ResetSessionTables(*run);
-    run->todayStamp = "16 Dec";
-    run->progressRow = 7;
-    run->passwordFlag = true;
-    run->mainSessionFlag = true;
-    run->someBytesFlag = false;
+    ReserveSessionTables(tables, sys);
+    ClearSessionTables(tables);
+    ResetSessionTables(tables);
+    rules.todayStamp = "16 Dec";
+    rules.passwordFlag = true;
+    rules.mainSessionFlag = true;
+    rules.someBytesFlag = false;
+    NewScanner();
     dir = MakeTempDir();
   }
   void TearDown() override {
-    run->variant = &kMivok;  // the tables were reserved as mivok's chunks
-    ReleaseSessionTables(*run);
+    ReleaseSessionTables(tables, sys);
     std::filesystem::remove_all(dir);
   }
+
+  // A scanner with the rules as they are now, its session states fresh.
+  void NewScanner() {
+    scanner = std::make_unique<LogScanner>(sys.console(), stop, tables, rules, kProgressRow);
+  }
+
+  // Opens the log as the driver does.
+  bool Open(const std::string& path, std::size_t pathMax = kMivokPathMax) {
+    return OpenLogShared(sys, *file, path, pathMax);
+  }
+  void Parse() { scanner->ParseLogFile(*file); }
 
   // Writes the next log file and gives its path.
   std::string NewLog(const std::string& content) {
@@ -141,24 +156,28 @@ class LogTest : public ::testing::Test {
   // Writes the log, opens it as the driver does and parses it.
   void ParseLog(const std::string& content) {
     std::string p = NewLog(content);
-    ASSERT_EQ(OpenLogShared(*run, run->logFile, p, 0x40).view(), "OK");
-    ParseLogFile(*run);
-    EXPECT_FALSE(TextIsOpen(run->logFile));
+    ASSERT_TRUE(Open(p));
+    Parse();
+    EXPECT_FALSE(TextIsOpen(*file));
   }
 
-  // Back to the state of a run's start, for table-driven cases.
+  // Back to the state of a run's start, for table-driven cases: empty
+  // tables and a new scanner with the rules as they are now.
   void FreshRun() {
-    ClearSessionTables(*run);
-    ResetSessionTables(*run);
-    run->inboundState = SessionState{};
-    run->outboundState = SessionState{};
+    ClearSessionTables(tables);
+    ResetSessionTables(tables);
+    NewScanner();
   }
 
-  std::vector<Row> Inbound() const { return Rows(run->inbound); }
-  std::vector<Row> Outbound() const { return Rows(run->outbound); }
+  std::vector<Row> Inbound() const { return Rows(tables.inbound); }
+  std::vector<Row> Outbound() const { return Rows(tables.outbound); }
 
   LogTestPlatform sys;
-  std::unique_ptr<mivok::Run> run;
+  ErrorStop stop{&sys};
+  SessionTables tables;
+  ScanRules rules;
+  std::unique_ptr<TextFile> file = std::make_unique<TextFile>();
+  std::unique_ptr<LogScanner> scanner;
   std::filesystem::path dir;
   int logs = 0;
 };

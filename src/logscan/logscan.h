@@ -1,7 +1,7 @@
 // Finding today's mail sessions in the front-end's logs.
 //
 // OpenLogShared opens one log for reading while the front-end may hold it
-// open; ParseLogFile reads it line by line, follows one inbound and one
+// open; a LogScanner reads logs line by line, follows one inbound and one
 // outbound session through today's lines and appends each finished session to
 // its table; the conversions turn log times, speeds and byte totals into the
 // short texts of a session record.
@@ -14,7 +14,10 @@
 
 namespace mivok {
 
-struct Run;
+class Platform;
+struct Console;
+struct ErrorStop;
+struct SessionTables;
 struct TextFile;
 
 // One direction's session as the parser follows it.  Lives for the whole run.
@@ -33,13 +36,43 @@ struct SessionState {
   std::int32_t lastAmount = 0;  // outbound only
 };
 
-// Opens the log at path (cut to the program's path length) on file, for
-// reading only and without asking for exclusive use.  Returns "OK" when the
-// file is open, the empty text otherwise.
-Str OpenLogShared(Run& run, TextFile& file, std::string_view path, std::uint8_t openMode);
+// What decides which sessions are listed.
+struct ScanRules {
+  Text<6> todayStamp;           // columns 3-8 of today's lines
+  bool passwordFlag = true;     // a password violation drops the session
+  bool mainSessionFlag = true;  // an error during the session drops it
+  bool someBytesFlag = false;   // unless bytes came through
+};
 
-// Reads run.logFile to its end, appends today's sessions, closes the file.
-void ParseLogFile(Run& run);
+// Follows the sessions through the logs of a run.  The two session states
+// live as long as the scanner, so a session unfinished at the end of one log
+// can still be listed by a summary line in the next.
+class LogScanner {
+ public:
+  // Progress marks go to column 25 of progressRow on con; finished sessions
+  // to tables; a failed read or close stops the run through stop.
+  LogScanner(Console& con, const ErrorStop& stop, SessionTables& tables, const ScanRules& rules,
+             int progressRow);
+
+  // Reads the open log to its end, appends today's sessions, closes it.
+  void ParseLogFile(TextFile& file);
+
+  SessionState inbound;
+  SessionState outbound;
+
+ private:
+  void ProgressMark(std::int32_t& counter);
+
+  Console& con_;
+  const ErrorStop& stop_;
+  SessionTables& tables_;
+  ScanRules rules_;
+  int progressRow_;
+};
+
+// Opens the log at path (cut to pathMax characters) on file, for reading only
+// and without asking for exclusive use.  True when the file is open.
+bool OpenLogShared(Platform& sys, TextFile& file, std::string_view path, std::size_t pathMax);
 
 // The amount of a SEND or RECV line (0 when it cannot be read).
 std::int32_t TransferAmount(std::string_view line);

@@ -6,33 +6,25 @@
 // bits are read, set to archive only and put back as they were, so the file
 // looks the same afterwards (where the system has no such bits, the platform
 // leaves the file alone).
-#include "driver/run.h"
 #include "logscan/logscan.h"
+#include "platform/platform.h"
 #include "text/text_file.h"
 
 namespace mivok {
 
-Str OpenLogShared(Run& run, TextFile& file, std::string_view path, std::uint8_t openMode) {
-  // The platform's read open is always read access with deny-none sharing,
-  // which is what the driver's mode (hex 40) asks for.
-  (void)openMode;
-  std::string_view p = path.substr(0, run.variant->logPathMax);
-  Platform& sys = *run.sys;
-
+bool OpenLogShared(Platform& sys, TextFile& file, std::string_view path, std::size_t pathMax) {
+  std::string_view p = path.substr(0, pathMax);
   int openError = TextOpen(file, sys, p);
 
   std::uint16_t saved = 0;
   bool haveSaved = sys.GetAttributes(p, &saved) == 0;
   // Setting them when they could not be read would, on the way back, strip
   // bits (read-only among them) that the file had: leave them alone then.
-  if (haveSaved) (void)sys.SetAttributes(p, kAttrArchive);
-
-  if (openError != 0) {
-    if (haveSaved) (void)sys.SetAttributes(p, saved);
-    return Str();
+  if (haveSaved) {
+    (void)sys.SetAttributes(p, kAttrArchive);
+    (void)sys.SetAttributes(p, saved);
   }
-  if (haveSaved) (void)sys.SetAttributes(p, saved);
-  return Str("OK");
+  return openError == 0;
 }
 
 }  // namespace mivok

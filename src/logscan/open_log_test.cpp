@@ -17,18 +17,20 @@ using testing_logs::WriteFile;
 using Rows = std::vector<Row>;
 
 using testing_logs::kEnd;
+using testing_logs::kMivok2PathMax;
+using testing_logs::kMivokPathMax;
 using testing_logs::kName;
 using testing_logs::kSend;
 using testing_logs::kStart;
 using testing_logs::kSummary;
 
-// The first line of the log now open on the run's text file.
-std::string FirstLine(Run& run) {
+// The first line of the log now open on the text file.
+std::string FirstLine(TextFile& file) {
   std::string_view line;
   bool got = false;
-  EXPECT_EQ(TextReadLine(run.logFile, &line, &got), 0);
+  EXPECT_EQ(TextReadLine(file, &line, &got), 0);
   std::string first = got ? std::string(line) : std::string("<none>");
-  EXPECT_EQ(TextClose(run.logFile), 0);
+  EXPECT_EQ(TextClose(file), 0);
   return first;
 }
 
@@ -37,11 +39,11 @@ TEST_F(LogTest, LogHeldOpenAndAppendedByTheFrontEnd) {
   std::ofstream frontEnd(p, std::ios::binary);
   frontEnd << kStart << kName;
   frontEnd.flush();
-  ASSERT_EQ(OpenLogShared(*run, run->logFile, p.string(), 0x40).view(), "OK");
+  ASSERT_TRUE(Open(p.string()));
   // Lines that reach the file after the open are read like the others.
   frontEnd << kSend << kEnd << kSummary;
   frontEnd.flush();
-  ParseLogFile(*run);
+  Parse();
   EXPECT_EQ(Inbound(), (Rows{{"08:15", "Nordlicht BBS", "", "14k4", "2.0 Kb", "---"}}));
   // The front-end was not hindered and goes on writing.
   frontEnd << kStart;
@@ -63,8 +65,8 @@ TEST_F(LogTest, FileModeIsLeftAsItWas) {
     auto p = dir / ("mode" + std::to_string(static_cast<int>(mode)) + ".log");
     WriteFile(p, kStart + kSend + kEnd + kSummary);
     fs::permissions(p, mode, fs::perm_options::replace);
-    ASSERT_EQ(OpenLogShared(*run, run->logFile, p.string(), 0x40).view(), "OK");
-    ParseLogFile(*run);
+    ASSERT_TRUE(Open(p.string()));
+    Parse();
     EXPECT_EQ(Inbound().size(), 1u);
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::mask, mode);
   }
@@ -73,11 +75,11 @@ TEST_F(LogTest, FileModeIsLeftAsItWas) {
 
 TEST_F(LogTest, MissingLogIsSkippedAndTheTextFileStaysUsable) {
   auto missing = dir / "line9.log";
-  EXPECT_EQ(OpenLogShared(*run, run->logFile, missing.string(), 0x40).view(), "");
-  EXPECT_FALSE(TextIsOpen(run->logFile));
+  EXPECT_FALSE(Open(missing.string()));
+  EXPECT_FALSE(TextIsOpen(*file));
   EXPECT_FALSE(fs::exists(missing));  // nothing was created
-  EXPECT_EQ(OpenLogShared(*run, run->logFile, dir.string(), 0x40).view(), "");  // a directory
-  EXPECT_FALSE(TextIsOpen(run->logFile));
+  EXPECT_FALSE(Open(dir.string()));   // a directory
+  EXPECT_FALSE(TextIsOpen(*file));
   ParseLog(kStart + kSend + kEnd + kSummary);
   EXPECT_EQ(Inbound().size(), 1u);
 }
@@ -93,34 +95,34 @@ TEST_F(LogTest, PathIsCutToTheProgramsLength) {
   struct Case {
     const char* what;
     bool file79, file80;
-    const Variant* variant;
+    std::size_t pathMax;
     std::string path;
     std::string opened;  // "" when the open fails
   };
   const Case cases[] = {
-      {"mivok, both exist", true, true, &kMivok, path80, "79"},
-      {"mivok2, both exist", true, true, &kMivok2, path80, "80"},
-      {"mivok, only the 80-character name", false, true, &kMivok, path80, ""},
-      {"mivok2, only the 80-character name", false, true, &kMivok2, path80, "80"},
-      {"mivok2, 300 characters", false, false, &kMivok2, path255 + std::string(45, 'd'), "255"},
+      {"mivok, both exist", true, true, kMivokPathMax, path80, "79"},
+      {"mivok2, both exist", true, true, kMivok2PathMax, path80, "80"},
+      {"mivok, only the 80-character name", false, true, kMivokPathMax, path80, ""},
+      {"mivok2, only the 80-character name", false, true, kMivok2PathMax, path80, "80"},
+      {"mivok2, 300 characters", false, false, kMivok2PathMax, path255 + std::string(45, 'd'),
+       "255"},
   };
   for (const Case& c : cases) {
     fs::remove(path79);
     fs::remove(path80);
     if (c.file79) WriteFile(path79, L("00:00:00", "the 79-character log"));
     if (c.file80) WriteFile(path80, L("00:00:00", "the 80-character log"));
-    run->variant = c.variant;
-    Str result = OpenLogShared(*run, run->logFile, c.path, 0x40);
+    const bool opened = Open(c.path, c.pathMax);
     if (c.opened.empty()) {
-      EXPECT_EQ(result.view(), "") << c.what;
-      EXPECT_FALSE(TextIsOpen(run->logFile)) << c.what;
+      EXPECT_FALSE(opened) << c.what;
+      EXPECT_FALSE(TextIsOpen(*file)) << c.what;
       continue;
     }
-    ASSERT_EQ(result.view(), "OK") << c.what;
-    EXPECT_EQ(run->logFile.name.size(), std::stoul(c.opened)) << c.what;
+    ASSERT_TRUE(opened) << c.what;
+    EXPECT_EQ(file->name.size(), std::stoul(c.opened)) << c.what;
     std::string expected = L("00:00:00", "the " + c.opened + "-character log");
     expected.resize(expected.size() - 2);  // without its CR LF
-    EXPECT_EQ(FirstLine(*run), expected) << c.what;
+    EXPECT_EQ(FirstLine(*file), expected) << c.what;
   }
 }
 
@@ -133,28 +135,28 @@ TEST_F(LogTest, AttributesAreSetToArchiveOnlyAndPutBack) {
     const char* what;
     fs::path path;
     bool attributesReadable;
-    std::string result;
+    bool opened;
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"opened", existing, true, "OK", {"open", "get", "set 32", "set 7"}},
-      {"open fails", missing, true, "", {"open", "get", "set 32", "set 7"}},
+      {"opened", existing, true, true, {"open", "get", "set 32", "set 7"}},
+      {"open fails", missing, true, false, {"open", "get", "set 32", "set 7"}},
       // Bits that cannot be read are not touched: putting back a guessed 0
       // would strip read-only and the rest.
-      {"opened, bits unreadable", existing, false, "OK", {"open", "get"}},
-      {"open fails, bits unreadable", missing, false, "", {"open", "get"}},
+      {"opened, bits unreadable", existing, false, true, {"open", "get"}},
+      {"open fails, bits unreadable", missing, false, false, {"open", "get"}},
   };
   for (const Case& c : cases) {
     sys.attributes.clear();
     sys.calls.clear();
     const std::string p = c.path.string();
     if (c.attributesReadable) sys.attributes[p] = kAttrReadOnly | kAttrHidden | kAttrSystem;
-    EXPECT_EQ(OpenLogShared(*run, run->logFile, p, 0x40).view(), c.result) << c.what;
+    EXPECT_EQ(Open(p), c.opened) << c.what;
     EXPECT_EQ(sys.calls, c.calls) << c.what;
     if (c.attributesReadable) {
       EXPECT_EQ(sys.attributes[p], 7) << c.what;
     }
-    if (TextIsOpen(run->logFile)) TextClose(run->logFile);
+    if (TextIsOpen(*file)) TextClose(*file);
   }
 }
 
@@ -169,7 +171,7 @@ int OpenDescriptors() {
 TEST_F(LogTest, NoHandleIsLeftOpen) {
   if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "no descriptor list on this system";
   int before = OpenDescriptors();
-  EXPECT_EQ(OpenLogShared(*run, run->logFile, (dir / "missing.log").string(), 0x40).view(), "");
+  EXPECT_FALSE(Open((dir / "missing.log").string()));
   EXPECT_EQ(OpenDescriptors(), before);
   ParseLog(kStart + kEnd + kSummary);
   EXPECT_EQ(OpenDescriptors(), before);

@@ -65,13 +65,13 @@ TEST_F(LogTest, LogHeldByTheFrontEndIsReadOrSkippedByItsSharing) {
   struct Case {
     const char* what;
     DWORD share;
-    const char* result;
+    bool opened;
     Rows rows;
   };
   const Case cases[] = {
-      {"others may read and write", FILE_SHARE_READ | FILE_SHARE_WRITE, "OK", kNordlicht},
-      {"others may only read", FILE_SHARE_READ, "OK", kNordlicht},
-      {"others may do nothing", 0, "", {}},
+      {"others may read and write", FILE_SHARE_READ | FILE_SHARE_WRITE, true, kNordlicht},
+      {"others may only read", FILE_SHARE_READ, true, kNordlicht},
+      {"others may do nothing", 0, false, {}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -83,12 +83,12 @@ TEST_F(LogTest, LogHeldByTheFrontEndIsReadOrSkippedByItsSharing) {
     ASSERT_TRUE(frontEnd.Write(kStart + kName + kSend));
     const std::string screenBefore = Screen(sys);
 
-    EXPECT_EQ(OpenLogShared(*run, run->logFile, p.string(), 0x40).view(), c.result);
-    if (TextIsOpen(run->logFile)) {
+    EXPECT_EQ(Open(p.string()), c.opened);
+    if (TextIsOpen(*file)) {
       // The rest of the session reaches the file after the open.
       ASSERT_TRUE(frontEnd.Write(kEnd + kSummary));
-      ParseLogFile(*run);
-      EXPECT_FALSE(TextIsOpen(run->logFile));
+      Parse();
+      EXPECT_FALSE(TextIsOpen(*file));
     } else {
       // Skipped without a word on the screen.
       EXPECT_EQ(Screen(sys), screenBefore);
@@ -108,12 +108,12 @@ TEST_F(LogTest, ReadOnlyHiddenSystemLogIsReadAndKeepsItsAttributes) {
   struct Case {
     const char* what;
     bool heldExclusively;  // by the front-end, so the open fails
-    const char* result;
+    bool opened;
     Rows rows;
   };
   const Case cases[] = {
-      {"opened and read", false, "OK", kNordlicht},
-      {"open refused", true, "", {}},
+      {"opened and read", false, true, kNordlicht},
+      {"open refused", true, false, {}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -132,8 +132,8 @@ TEST_F(LogTest, ReadOnlyHiddenSystemLogIsReadAndKeepsItsAttributes) {
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(holder, INVALID_HANDLE_VALUE);
       }
-      EXPECT_EQ(OpenLogShared(*run, run->logFile, p.string(), 0x40).view(), c.result);
-      if (TextIsOpen(run->logFile)) ParseLogFile(*run);
+      EXPECT_EQ(Open(p.string()), c.opened);
+      if (TextIsOpen(*file)) Parse();
       EXPECT_EQ(::GetFileAttributesW(p.wstring().c_str()), before);
       if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
     }

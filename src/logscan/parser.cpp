@@ -11,10 +11,10 @@
 // line in the next.
 #include <cstring>
 
-#include "driver/messages.h"
-#include "driver/run.h"
-#include "driver/tables.h"
+#include "errors/messages.h"
 #include "logscan/logscan.h"
+#include "platform/console.h"
+#include "tables/tables.h"
 #include "text/helpers.h"
 #include "text/text_file.h"
 
@@ -105,25 +105,26 @@ void SessionDataSteps(SessionState& s, std::string_view line) {
 
 // A password violation or an error ends the session; `rescueTotal` is the
 // total whose bytes keep it listed (read after the transfers of this line).
-void ViolationSteps(Run& run, SessionState& s, std::string_view line, const double& rescueTotal) {
+void ViolationSteps(const ScanRules& rules, SessionState& s, std::string_view line,
+                    const double& rescueTotal) {
   if (Matches(line, 24, "Password security violation"))
-    EndByViolation(s, run.passwordFlag, rescueTotal, run.someBytesFlag);
+    EndByViolation(s, rules.passwordFlag, rescueTotal, rules.someBytesFlag);
   if (Matches(line, 24, "Error during mail session"))
-    EndByViolation(s, run.mainSessionFlag, rescueTotal, run.someBytesFlag);
+    EndByViolation(s, rules.mainSessionFlag, rescueTotal, rules.someBytesFlag);
 }
 
-void InboundSteps(Run& run, SessionState& s, std::string_view line) {
+void InboundSteps(const ScanRules& rules, SessionState& s, std::string_view line) {
   SessionDataSteps(s, line);
   // An inbound session is rescued by what it sent.
-  ViolationSteps(run, s, line, s.sentTotal);
+  ViolationSteps(rules, s, line, s.sentTotal);
   if (Matches(line, 24, "End of mail session")) s.active = false;
   s.previousLine = line;
 }
 
-void OutboundSteps(Run& run, SessionState& s, std::string_view line) {
+void OutboundSteps(const ScanRules& rules, SessionState& s, std::string_view line) {
   SessionDataSteps(s, line);
   // An outbound session is rescued by what it received.
-  ViolationSteps(run, s, line, s.receivedTotal);
+  ViolationSteps(rules, s, line, s.receivedTotal);
   // The operator's abort takes back the last transfer, whichever way it went,
   // from the received total; the session goes on.
   if (Matches(line, 31, "Aborted by operator") && s.receivedTotal > 0)
@@ -132,12 +133,18 @@ void OutboundSteps(Run& run, SessionState& s, std::string_view line) {
   s.previousLine = line;
 }
 
+}  // namespace
+
+LogScanner::LogScanner(Console& con, const ErrorStop& stop, SessionTables& tables,
+                       const ScanRules& rules, int progressRow)
+    : con_(con), stop_(stop), tables_(tables), rules_(rules), progressRow_(progressRow) {}
+
 // The progress mark at column 25 of the progress row: ">" at the 100th and
 // 200th line, "<" at the 300th and 400th, then the count starts again.
-void ProgressMark(Run& run, std::int32_t& counter) {
-  Console& con = *run.con;
+void LogScanner::ProgressMark(std::int32_t& counter) {
+  Console& con = con_;
   // The move only sets the model's cursor: skipped when it is there already.
-  if (con.col != 25 || con.row != run.progressRow) ConGotoXY(con, 25, run.progressRow);
+  if (con.col != 25 || con.row != progressRow_) ConGotoXY(con, 25, progressRow_);
   if (counter == 100 || counter == 200) {
     ConWriteChar(con, '>');
   } else if (counter == 300) {
@@ -147,8 +154,6 @@ void ProgressMark(Run& run, std::int32_t& counter) {
     counter = 0;
   }
 }
-
-}  // namespace
 
 std::int32_t TransferAmount(std::string_view line) {
   std::string_view text;
@@ -168,13 +173,12 @@ std::int32_t TransferAmount(std::string_view line) {
   return ReadInteger(text);
 }
 
-void ParseLogFile(Run& run) {
-  TextFile& file = run.logFile;
+void LogScanner::ParseLogFile(TextFile& file) {
   std::int32_t counter = 0;
-  run.inboundState.active = false;
-  run.outboundState.active = false;
+  inbound.active = false;
+  outbound.active = false;
   // Columns 3-8 against the day's stamp: six bytes, compared in place.
-  const std::string_view today = run.todayStamp.view();
+  const std::string_view today = rules_.todayStamp.view();
   const bool stampWhole = today.size() == 6;
   char stamp[6] = {};
   if (stampWhole) std::memcpy(stamp, today.data(), 6);
@@ -188,7 +192,7 @@ void ParseLogFile(Run& run) {
       std::size_t skipped = TextSkipLines(file, lineStamp, toMark);
       if (skipped != 0) {
         counter += static_cast<std::int32_t>(skipped);
-        ProgressMark(run, counter);
+        ProgressMark(counter);
         if (skipped == toMark) continue;
       }
     }
@@ -197,33 +201,33 @@ void ParseLogFile(Run& run) {
     std::string_view line;
     bool got = false;
     int err = TextReadLine(file, &line, &got);
-    if (err != 0) RuntimeErrorStop(run, err, file.name.view());
+    if (err != 0) RuntimeErrorStop(stop_, err, file.name.view());
     if (!got) break;
     ++counter;
-    ProgressMark(run, counter);
+    ProgressMark(counter);
 
     if (line.size() < 8 || !stampWhole || std::memcmp(line.data() + 2, stamp, 6) != 0) continue;
 
-    SessionState& in = run.inboundState;
+    SessionState& in = inbound;
     if (Matches(line, 24, "Incoming call at")) StartSession(in, line, 41);
     if (in.active) {
-      InboundSteps(run, in, line);
+      InboundSteps(rules_, in, line);
     } else if (Matches(line, 24, "Incoming session for") && in.keep) {
-      AppendState(run.inbound, in);
+      AppendState(tables_.inbound, in);
     }
 
-    SessionState& out = run.outboundState;
+    SessionState& out = outbound;
     if (Matches(line, 24, "Connected at")) StartSession(out, line, 37);
     if (out.active) {
-      OutboundSteps(run, out, line);
+      OutboundSteps(rules_, out, line);
     } else if ((Matches(line, 24, "Mail failed") || Matches(line, 24, "Connection for")) &&
                out.keep) {
-      AppendState(run.outbound, out);
+      AppendState(tables_.outbound, out);
     }
   }
 
   int err = TextClose(file);
-  if (err != 0) RuntimeErrorStop(run, err, file.name.view());
+  if (err != 0) RuntimeErrorStop(stop_, err, file.name.view());
 }
 
 }  // namespace mivok

@@ -99,10 +99,10 @@ TEST_F(LogTest, ViolationsAndErrorsByTheSettings) {
       {"out, MAINSESSION NO", true, kError, true, false, false, 0, 0, true},
   };
   for (const Case& c : cases) {
+    rules.passwordFlag = c.passwordFlag;
+    rules.mainSessionFlag = c.mainSessionFlag;
+    rules.someBytesFlag = c.someBytesFlag;
     FreshRun();
-    run->passwordFlag = c.passwordFlag;
-    run->mainSessionFlag = c.mainSessionFlag;
-    run->someBytesFlag = c.someBytesFlag;
     std::string log = c.outbound ? OutStart() : InStart();
     log += L("08:15:31", "Name: Gast");
     if (c.sent) log += Send(c.sent);
@@ -205,15 +205,15 @@ TEST_F(LogTest, ProgressMarkEveryHundredLines) {
     for (int i = 0; i < c.lines; ++i) log += otherDay;
     ParseLog(log);
     std::string expected = c.mark.empty() ? "" : std::string(24, ' ') + c.mark;
-    EXPECT_EQ(sys.Row(run->progressRow), expected) << c.lines << " lines";
+    EXPECT_EQ(sys.Row(kProgressRow), expected) << c.lines << " lines";
     for (int row = 1; row <= 25; ++row)
-      if (row != run->progressRow) {
+      if (row != kProgressRow) {
         EXPECT_EQ(sys.Row(row), "") << c.lines << " lines";
       }
     if (c.lines % 100 != 0) {
       // Every line moves the cursor to the mark's place.
-      EXPECT_EQ(ConWhereX(*run->con), 25) << c.lines << " lines";
-      EXPECT_EQ(ConWhereY(*run->con), run->progressRow) << c.lines << " lines";
+      EXPECT_EQ(ConWhereX(sys.console()), 25) << c.lines << " lines";
+      EXPECT_EQ(ConWhereY(sys.console()), kProgressRow) << c.lines << " lines";
     }
   }
 }
@@ -256,21 +256,21 @@ TEST_F(LogTest, ProgressMarksCountEveryKindOfLine) {
     for (int lines : {99, 100, 101, 199, 200, 299, 300, 399, 400, 401, 899, 900}) {
       sys.StartScreen(3);
       MarkRecorder rec;
-      run->con->out = &rec;
+      sys.console().out = &rec;
       std::string log;
       for (int i = 0; i < lines; ++i) log += mix.line(i);
       ParseLog(log + mix.tail);
-      run->con->out = nullptr;
+      sys.console().out = nullptr;
       std::string want;  // the marks of lines 100, 200, ... in order
       for (int k = 100; k <= lines; k += 100)
         want += (k / 100) % 4 == 1 || (k / 100) % 4 == 2 ? '>' : '<';
       std::string what = std::string(mix.what) + ", " + std::to_string(lines) + " lines";
       EXPECT_EQ(rec.marks, want) << what;
       std::string row = want.empty() ? "" : std::string(24, ' ') + want.back();
-      EXPECT_EQ(sys.Row(run->progressRow), row) << what;
+      EXPECT_EQ(sys.Row(kProgressRow), row) << what;
       if (lines % 100 != 0) {
-        EXPECT_EQ(ConWhereX(*run->con), 25) << what;
-        EXPECT_EQ(ConWhereY(*run->con), run->progressRow) << what;
+        EXPECT_EQ(ConWhereX(sys.console()), 25) << what;
+        EXPECT_EQ(ConWhereY(sys.console()), kProgressRow) << what;
       }
     }
   }
@@ -283,7 +283,7 @@ TEST_F(LogTest, ProgressCountStartsAgainForEveryLog) {
   for (int i = 0; i < 60; ++i) log60 += line;
   ParseLog(log250);
   ParseLog(log60);  // counted on, line 300 would have written "<"
-  EXPECT_EQ(sys.Row(run->progressRow), std::string(24, ' ') + ">");
+  EXPECT_EQ(sys.Row(kProgressRow), std::string(24, ' ') + ">");
 }
 
 TEST_F(LogTest, GarbageNeverEndsTheRun) {
@@ -369,24 +369,24 @@ TEST(TransferAmountTest, BothForms) {
 
 TEST_F(LogTest, ReadFailureStopsTheRun) {
   std::string p = NewLog(InStart());
-  ASSERT_EQ(OpenLogShared(*run, run->logFile, p, 0x40).view(), "OK");
+  ASSERT_TRUE(Open(p));
   sys.readError = 100;
   try {
-    ParseLogFile(*run);
+    Parse();
     FAIL() << "the run went on";
   } catch (const RunEnded& e) {
     EXPECT_EQ(e.code, 100);
   }
   sys.readError = 0;
-  TextClose(run->logFile);
+  TextClose(*file);
 }
 
 TEST_F(LogTest, CloseFailureStopsTheRun) {
   std::string p = NewLog(InStart() + kEnd + kInSummary);
-  ASSERT_EQ(OpenLogShared(*run, run->logFile, p, 0x40).view(), "OK");
+  ASSERT_TRUE(Open(p));
   sys.closeError = 6;
   try {
-    ParseLogFile(*run);
+    Parse();
     FAIL() << "the run went on";
   } catch (const RunEnded& e) {
     EXPECT_EQ(e.code, 6);

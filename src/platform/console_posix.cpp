@@ -312,7 +312,7 @@ OutputSink gOut;
 
 void ReportConsoleFailure(void* context, int dosError) {
   auto* host = static_cast<HostPlatform*>(context);
-  if (host->onConsoleFailure) host->onConsoleFailure(dosError);
+  if (host->onConsoleFailure) host->onConsoleFailure(host->failureContext, dosError);
 }
 
 // A standard descriptor the process was started without would be handed out

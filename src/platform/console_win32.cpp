@@ -125,7 +125,8 @@ class WindowOutput : public ConsoleOutput {
   bool Check(BOOL ok) {
     if (ok || failed_) return ok != 0;
     failed_ = true;
-    if (sys_ && sys_->onConsoleFailure) sys_->onConsoleFailure(160);  // device write fault
+    if (sys_ && sys_->onConsoleFailure)
+      sys_->onConsoleFailure(sys_->failureContext, 160);  // device write fault
     return false;
   }
 
@@ -170,7 +171,8 @@ class PlainOutput : public ConsoleOutput {
     DWORD err = WriteAll(out_, line, static_cast<std::size_t>(n) + 1);
     if (err != 0) {
       failed_ = true;
-      if (sys_ && sys_->onConsoleFailure) sys_->onConsoleFailure(DosErrorFromWin32(err, true));
+      if (sys_ && sys_->onConsoleFailure)
+        sys_->onConsoleFailure(sys_->failureContext, DosErrorFromWin32(err, true));
     }
   }
 

@@ -46,9 +46,10 @@ class HostPlatform : public Platform {
   // Writes one line of text (code page 437) to the standard or the error
   // output, outside the console model; returns 0 or the DOS error number.
   int WriteTextLine(std::string_view line, bool errorOutput);
-  // Called when writing to the real screen fails (with the DOS number); the
-  // program's entry points it at its run-time error stop.
-  void (*onConsoleFailure)(int code) = nullptr;
+  // Called with failureContext when writing to the real screen fails (with
+  // the DOS number); the program's entry points it at its run-time error stop.
+  void (*onConsoleFailure)(void* context, int code) = nullptr;
+  void* failureContext = nullptr;
 
  protected:
   Console con_;

@@ -5,8 +5,8 @@
 // come the line count, the three session flags and the log file names, and
 // the two directories are checked.  Every fault ends the run here with its
 // own message and exit code (2, 3 or 99), leaving the foreground light grey.
-#include "driver/messages.h"
-#include "driver/run.h"
+#include "errors/messages.h"
+#include "platform/platform.h"
 #include "settings/report_day.h"
 #include "settings/settings.h"
 #include "text/helpers.h"
@@ -46,52 +46,51 @@ void UpOneRow(Console& con) {
   ConGotoXY(con, 1, ConWhereY(con) - 1);
 }
 
-void FindConfigFile(Run& run) {
-  Platform& sys = *run.sys;
+void FindConfigFile(Platform& sys, Settings& s) {
   if (sys.FindFirst("MIVOK.CFG", kFileMask, nullptr)) {
-    run.configDir = WithBackslash(sys.CurrentDirectory().view());
+    s.configDir = WithBackslash(sys.CurrentDirectory().view());
     return;
   }
-  run.configDir = WithBackslash(sys.GetEnv("MIVOKCFG").view());
-  Str path = run.configDir;
+  s.configDir = WithBackslash(sys.GetEnv("MIVOKCFG").view());
+  Str path = s.configDir;
   path.Append("MIVOK.CFG");
-  if (!sys.FindFirst(path.view(), kFileMask, nullptr)) ShowError(run, kExitNoFile, "(MIVOK.CFG)");
+  if (!sys.FindFirst(path.view(), kFileMask, nullptr)) ShowError(sys, kExitNoFile, "(MIVOK.CFG)");
 }
 
-bool ValueIs(const Run& run, SettingIndex i, std::string_view word) {
-  return UpperCaseDe(run.settings.values[i].view()) == word;
+bool ValueIs(const Settings& s, SettingIndex i, std::string_view word) {
+  return UpperCaseDe(s.values[i].view()) == word;
 }
 
 // The log file names hold at most 100 entries; a negative LINES would be
 // read as a huge unsigned count, so the run stops for anything outside
 // 1..100 just as for 0 or text that is no number.
-void SetLineCount(Run& run) {
-  std::int32_t n = ReadInteger(run.settings.values[kLines].view());
+void SetLineCount(Platform& sys, Settings& s) {
+  std::int32_t n = ReadInteger(s.values[kLines].view());
   if (n < 1 || n > kMaxLogFiles) {
-    Console& con = *run.con;
+    Console& con = sys.console();
     ConLineFeed(con);
     ConWrite(con, " Fehler! (MIVOK.CFG, Lines-Angabe)");
     ConLineFeed(con);
     ConLineEnd(con);
-    EndRun(*run.sys, kExitBadLines);
+    EndRun(sys, kExitBadLines);
   }
-  run.lineCount = static_cast<std::uint16_t>(n);
+  s.lineCount = static_cast<std::uint16_t>(n);
 }
 
 // Each line's log name is LOGFILENAME with its first "%_" replaced by the
 // line number.  Without a marker the one name stands for one shared log: it
 // is read once, as log 1, and the other entries stay empty (an empty name
 // cannot be opened, so the driver skips it silently).
-void SetLogFileNames(Run& run) {
-  std::string_view pattern = run.settings.values[kLogFileName].view();
+void SetLogFileNames(Settings& s) {
+  std::string_view pattern = s.values[kLogFileName].view();
   std::size_t marker = Pos("%_", pattern);
-  for (int i = 1; i <= kMaxLogFiles; ++i) run.logFileNames[i].Clear();
+  for (int i = 1; i <= kMaxLogFiles; ++i) s.logFileNames[i].Clear();
   if (marker == 0) {
-    run.logFileNames[1] = pattern;
+    s.logFileNames[1] = pattern;
     return;
   }
-  for (int i = 1; i <= run.lineCount; ++i) {
-    Str& name = run.logFileNames[i];
+  for (int i = 1; i <= s.lineCount; ++i) {
+    Str& name = s.logFileNames[i];
     name = pattern.substr(0, marker - 1);
     name.Append(DecimalText(i).view());
     name.Append(pattern.substr(marker + 1));
@@ -100,19 +99,17 @@ void SetLogFileNames(Run& run) {
 
 // A drive root ("C:\", "\") and a path of one or two characters pass as they
 // are; anything longer must name an existing directory.
-bool DirectoryAccepted(Run& run, std::string_view value) {
+bool DirectoryAccepted(Platform& sys, std::string_view value, std::uint8_t mask) {
   Str p = WithBackslash(value);
   if (p.size() <= 3) return true;
   std::uint8_t attributes = 0;
-  if (!run.sys->FindFirst(p.view().substr(0, p.size() - 1), run.variant->dirCheckMask, &attributes))
-    return false;
+  if (!sys.FindFirst(p.view().substr(0, p.size() - 1), mask, &attributes)) return false;
   return (attributes & kAttrDirectory) != 0;
 }
 
-void CheckDirectory(Run& run, SettingIndex i, const char* message) {
-  std::string_view value = run.settings.values[i].view();
-  if (DirectoryAccepted(run, value)) return;
-  Console& con = *run.con;
+void CheckDirectory(Platform& sys, std::string_view value, std::uint8_t mask, const char* message) {
+  if (DirectoryAccepted(sys, value, mask)) return;
+  Console& con = sys.console();
   UpOneRow(con);  // over "  Lade CFG Einstellungen..."
   ConWrite(con, message);
   ConLineEnd(con);
@@ -120,12 +117,12 @@ void CheckDirectory(Run& run, SettingIndex i, const char* message) {
   ConWrite(con, value.substr(0, kShownDirChars));
   ConLineEnd(con);
   ConLineEnd(con);
-  EndRun(*run.sys, kExitBadDirectory);
+  EndRun(sys, kExitBadDirectory);
 }
 
-void SetTodayStamp(Run& run) {
-  Date d = ReportDate(run.reportDay, *run.sys);
-  Text<6>& stamp = run.todayStamp;
+void SetTodayStamp(Platform& sys, const ReportDay& day, Settings& s) {
+  Date d = ReportDate(day, sys);
+  Text<6>& stamp = s.todayStamp;
   stamp = TwoDigits(static_cast<std::uint16_t>(d.day)).view();
   stamp.Append(" ");
   if (d.month >= 1 && d.month <= 12) stamp.Append(kMonthNames[d.month]);
@@ -133,38 +130,43 @@ void SetTodayStamp(Run& run) {
 
 }  // namespace
 
-void LoadSettings(Run& run) {
-  Console& con = *run.con;
+Settings LoadSettings(Platform& sys, const ErrorStop& stop, TextFile& file,
+                      std::uint8_t dirCheckMask, const ReportDay& day) {
+  Console& con = sys.console();
   ConLineFeed(con);
   ConWrite(con, "  Lade CFG Einstellungen...");
   ConLineEnd(con);
 
-  FindConfigFile(run);
+  Settings s;
+  FindConfigFile(sys, s);
 
-  SettingsTables& t = run.settings;
+  Str sections[kSettingCount];
+  Str keys[kSettingCount];
   for (int i = 0; i < kSettingCount; ++i) {
-    t.sections[i] = kSettingNames[i].section;
-    t.keys[i] = kSettingNames[i].key;
+    sections[i] = kSettingNames[i].section;
+    keys[i] = kSettingNames[i].key;
   }
-  Str path = run.configDir;
+  Str path = s.configDir;
   path.Append("MIVOK.CFG");
-  ReadSettingsFile(run, path.view(), t.sections, t.keys, t.values, kSettingCount - 1, " ");
+  ReadSettingsFile(file, sys, stop, path.view(), sections, keys, s.values, kSettingCount - 1, " ");
 
-  run.passwordFlag = !ValueIs(run, kPassword, "NO");
-  run.mainSessionFlag = !ValueIs(run, kMainSession, "NO");
-  run.someBytesFlag = ValueIs(run, kSomeBytes, "YES");
+  s.passwordFlag = !ValueIs(s, kPassword, "NO");
+  s.mainSessionFlag = !ValueIs(s, kMainSession, "NO");
+  s.someBytesFlag = ValueIs(s, kSomeBytes, "YES");
 
-  SetLineCount(run);
-  SetLogFileNames(run);
+  SetLineCount(sys, s);
+  SetLogFileNames(s);
 
-  CheckDirectory(run, kLogFilePath,
+  CheckDirectory(sys, s.values[kLogFilePath].view(), dirCheckMask,
                  "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (LogFilePath)... ");
-  CheckDirectory(run, kOutPath, "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (OutPath)... ");
+  CheckDirectory(sys, s.values[kOutPath].view(), dirCheckMask,
+                 "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (OutPath)... ");
 
-  SetTodayStamp(run);
+  SetTodayStamp(sys, day, s);
 
   // The driver's next line goes over "  Lade CFG Einstellungen...".
   UpOneRow(con);
+  return s;
 }
 
 }  // namespace mivok

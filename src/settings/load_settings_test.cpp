@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "errors/messages.h"
 #include "platform/test_platform.h"
 #include "settings/settings.h"
 #include "settings/test_files.h"
+#include "text/text_file.h"
 
 namespace mivok {
 namespace {
@@ -21,8 +22,22 @@ using testing::TestDir;
 using testing::WriteBytes;
 
 constexpr int kReturned = -1;
+// The two programs' attribute masks for the directory checks: mivok's finds
+// volume labels too, mivok2's does not.
+constexpr std::uint8_t kMivokMask = 63;
+constexpr std::uint8_t kMivok2Mask = 55;
 constexpr int kStartRow = 5;             // the cursor's row when LoadSettings starts
 constexpr int kLoadRow = kStartRow + 1;  // the row of "  Lade CFG Einstellungen..."
+
+// Notes the paths the settings step searches for.
+class RecordingPlatform : public TestPlatform {
+ public:
+  bool FindFirst(std::string_view path, std::uint8_t mask, std::uint8_t* attributes) override {
+    searched.emplace_back(path);
+    return TestPlatform::FindFirst(path, mask, attributes);
+  }
+  std::vector<std::string> searched;
+};
 
 class LoadSettingsTest : public ::testing::Test {
  protected:
@@ -44,18 +59,17 @@ class LoadSettingsTest : public ::testing::Test {
 
   // Writes MIVOK.CFG into the current directory and loads it; returns the
   // exit code, or kReturned when LoadSettings came back.
-  int LoadWith(const std::string& cfg, const Variant& variant = kMivok) {
+  int LoadWith(const std::string& cfg, std::uint8_t mask = kMivokMask) {
     WriteBytes(dir / "MIVOK.CFG", cfg);
-    return Load(variant);
+    return Load(mask);
   }
 
-  int Load(const Variant& variant = kMivok) {
-    run = std::make_unique<mivok::Run>();
-    InitRun(*run, sys, variant);
-    run->reportDay = reportDay;
+  // Loads the settings into `settings`; returns the exit code, or kReturned.
+  int Load(std::uint8_t mask = kMivokMask) {
+    settings = std::make_unique<Settings>();
     sys.StartScreen(kStartRow);
     try {
-      LoadSettings(*run);
+      *settings = LoadSettings(sys, stop, *file, mask, reportDay);
     } catch (const RunEnded& e) {
       return e.code;
     }
@@ -64,9 +78,11 @@ class LoadSettingsTest : public ::testing::Test {
 
   TestDir dir;
   InDirectory cwd;
-  TestPlatform sys;
-  std::unique_ptr<mivok::Run> run;
-  ReportDay reportDay;  // the day the loaded run reports on
+  RecordingPlatform sys;
+  ErrorStop stop{&sys};
+  std::unique_ptr<TextFile> file = std::make_unique<TextFile>();
+  std::unique_ptr<Settings> settings;
+  ReportDay reportDay;  // the day the loaded settings report on
 };
 
 // ----- Finding the file -----
@@ -74,7 +90,8 @@ class LoadSettingsTest : public ::testing::Test {
 TEST_F(LoadSettingsTest, MissingEverywhereShowsError2OverTheLoadRow) {
   sys.env.erase("MIVOKCFG");
   EXPECT_EQ(Load(), 2);
-  EXPECT_EQ(run->configDir.view(), "\\");  // the root of the current drive was searched
+  // The current directory, then the root of the current drive were searched.
+  EXPECT_EQ(sys.searched, (std::vector<std::string>{"MIVOK.CFG", "\\MIVOK.CFG"}));
   EXPECT_EQ(sys.Row(kLoadRow), "  Fehler 2 :  Datei nicht gefunden (MIVOK.CFG)");
   EXPECT_EQ(sys.Row(kLoadRow + 1), "");
   EXPECT_EQ(ConWhereY(sys.console()), kLoadRow + 2);
@@ -87,8 +104,8 @@ TEST_F(LoadSettingsTest, MivokCfgWithOrWithoutTrailingBackslashes) {
   for (std::string suffix : {"", "\\", "\\\\\\"}) {
     sys.env["MIVOKCFG"] = dir / "cfg" + suffix;
     ASSERT_EQ(Load(), kReturned) << suffix;
-    EXPECT_EQ(run->configDir.view(), dir / "cfg" + "\\");
-    EXPECT_EQ(run->lineCount, 4);
+    EXPECT_EQ(settings->configDir.view(), dir / "cfg" + "\\");
+    EXPECT_EQ(settings->lineCount, 4);
   }
   sys.env["MIVOKCFG"] = dir / "elsewhere";
   EXPECT_EQ(Load(), 2);
@@ -99,8 +116,8 @@ TEST_F(LoadSettingsTest, CurrentDirectoryWinsOverMivokCfg) {
   WriteBytes(dir / "cfg/MIVOK.CFG", Config("LINES 4\r\n"));
   sys.env["MIVOKCFG"] = dir / "cfg";
   ASSERT_EQ(LoadWith(Config("LINES 3\r\n")), kReturned);
-  EXPECT_EQ(run->lineCount, 3);
-  EXPECT_EQ(run->configDir.view(), std::filesystem::current_path().string() + "\\");
+  EXPECT_EQ(settings->lineCount, 3);
+  EXPECT_EQ(settings->configDir.view(), std::filesystem::current_path().string() + "\\");
 }
 
 TEST_F(LoadSettingsTest, DirectoryNamedMivokCfgIsNoSettingsFile) {
@@ -109,14 +126,14 @@ TEST_F(LoadSettingsTest, DirectoryNamedMivokCfgIsNoSettingsFile) {
   WriteBytes(dir / "cfg/MIVOK.CFG", Config("LINES 4\r\n"));
   sys.env["MIVOKCFG"] = dir / "cfg";
   ASSERT_EQ(Load(), kReturned);
-  EXPECT_EQ(run->lineCount, 4);
+  EXPECT_EQ(settings->lineCount, 4);
 }
 
 TEST_F(LoadSettingsTest, ReadOnlyAndLowerCaseNamedFilesAreFound) {
   WriteBytes(dir / "mivok.cfg", Config("LINES 7\n"));
   ::chmod((dir / "mivok.cfg").c_str(), 0444);
   ASSERT_EQ(Load(), kReturned);
-  EXPECT_EQ(run->lineCount, 7);
+  EXPECT_EQ(settings->lineCount, 7);
 }
 
 // A file that is found but cannot be opened reads as empty: no LINES.
@@ -130,11 +147,11 @@ TEST(LoadSettingsUnopenable, FoundButUnreadableFileStopsAtLines) {
   InDirectory cwd(dir.path());
   WriteBytes(dir / "MIVOK.CFG", "[INIT]\r\nLINES 2\r\n");
   UnopenablePlatform sys;
-  auto run = std::make_unique<mivok::Run>();
-  InitRun(*run, sys, kMivok);
+  ErrorStop stop{&sys};
+  auto file = std::make_unique<TextFile>();
   int code = kReturned;
   try {
-    LoadSettings(*run);
+    LoadSettings(sys, stop, *file, kMivokMask);
   } catch (const RunEnded& e) {
     code = e.code;
   }
@@ -162,15 +179,15 @@ TEST_F(LoadSettingsTest, FlagsCompareWholeUpperCasedValues) {
     std::string errorPart = "[ERROR]\r\nPASSWORD " + c.value + "\r\nMAINSESSION " + c.value +
                             "\r\nSOMEBYTES " + c.value + "\r\n";
     ASSERT_EQ(LoadWith(Config(errorPart)), kReturned) << c.value;
-    EXPECT_EQ(run->passwordFlag, c.noFlag) << c.value;
-    EXPECT_EQ(run->mainSessionFlag, c.noFlag) << c.value;
-    EXPECT_EQ(run->someBytesFlag, c.yesFlag) << c.value;
+    EXPECT_EQ(settings->passwordFlag, c.noFlag) << c.value;
+    EXPECT_EQ(settings->mainSessionFlag, c.noFlag) << c.value;
+    EXPECT_EQ(settings->someBytesFlag, c.yesFlag) << c.value;
   }
   // No [ERROR] section at all.
   ASSERT_EQ(LoadWith(Config("")), kReturned);
-  EXPECT_TRUE(run->passwordFlag);
-  EXPECT_TRUE(run->mainSessionFlag);
-  EXPECT_FALSE(run->someBytesFlag);
+  EXPECT_TRUE(settings->passwordFlag);
+  EXPECT_TRUE(settings->mainSessionFlag);
+  EXPECT_FALSE(settings->someBytesFlag);
 }
 
 // Each flag comes from its own key: values that differ from key to key.
@@ -190,16 +207,16 @@ TEST_F(LoadSettingsTest, EachFlagReadsItsOwnKey) {
         LoadWith(Config("[ERROR]\r\nPASSWORD " + std::string(c.password) + "\r\nMAINSESSION " +
                         c.mainSession + "\r\nSOMEBYTES " + c.someBytes + "\r\n")),
         kReturned);
-    EXPECT_EQ(run->passwordFlag, c.passwordFlag);
-    EXPECT_EQ(run->mainSessionFlag, c.mainSessionFlag);
-    EXPECT_EQ(run->someBytesFlag, c.someBytesFlag);
+    EXPECT_EQ(settings->passwordFlag, c.passwordFlag);
+    EXPECT_EQ(settings->mainSessionFlag, c.mainSessionFlag);
+    EXPECT_EQ(settings->someBytesFlag, c.someBytesFlag);
   }
 }
 
 TEST_F(LoadSettingsTest, FlagsTakeTheirOwnSectionOnly) {
   ASSERT_EQ(LoadWith(Config("PASSWORD no\r\nSOMEBYTES yes\r\n")), kReturned);
-  EXPECT_TRUE(run->passwordFlag);
-  EXPECT_FALSE(run->someBytesFlag);
+  EXPECT_TRUE(settings->passwordFlag);
+  EXPECT_FALSE(settings->someBytesFlag);
 }
 
 // ----- LINES -----
@@ -214,7 +231,7 @@ TEST_F(LoadSettingsTest, LinesAcceptedValues) {
   };
   for (const auto& c : cases) {
     ASSERT_EQ(LoadWith(Config("", c.value)), kReturned) << c.value;
-    EXPECT_EQ(run->lineCount, c.count) << c.value;
+    EXPECT_EQ(settings->lineCount, c.count) << c.value;
   }
 }
 
@@ -224,10 +241,10 @@ TEST_F(LoadSettingsTest, LinesRefusedWith99InBothPrograms) {
   // separator and sets nothing).
   const char* values[] = {"3x", "three", ";",     "; none",    "0",  "-1",
                           "-3", "101",   "70000", "$FFFFFFFF", "3 4"};
-  for (const Variant* v : {&kMivok, &kMivok2}) {
+  for (std::uint8_t mask : {kMivokMask, kMivok2Mask}) {
     for (const char* value : values) {
       std::string cfg = Config("", value);
-      EXPECT_EQ(LoadWith(cfg, *v), 99) << v->programName << " LINES " << value;
+      EXPECT_EQ(LoadWith(cfg, mask), 99) << int(mask) << " LINES " << value;
       EXPECT_EQ(sys.Row(kLoadRow), "  Lade CFG Einstellungen...");
       EXPECT_EQ(sys.Row(kLoadRow + 1), "");
       EXPECT_EQ(sys.Row(kLoadRow + 2), " Fehler! (MIVOK.CFG, Lines-Angabe)");
@@ -263,17 +280,17 @@ TEST_F(LoadSettingsTest, LogFileNames) {
         Config("LOGFILENAME " + c.pattern + " ; log name\r\n", std::to_string(c.lines));
     ASSERT_EQ(LoadWith(cfg), kReturned) << c.pattern;
     for (int i = 1; i <= c.lines; ++i)
-      EXPECT_EQ(run->logFileNames[i].view(), c.names[i - 1]) << c.pattern << " #" << i;
+      EXPECT_EQ(settings->logFileNames[i].view(), c.names[i - 1]) << c.pattern << " #" << i;
     for (int i = c.lines + 1; i <= kMaxLogFiles; ++i)
-      EXPECT_TRUE(run->logFileNames[i].empty()) << c.pattern << " #" << i;
+      EXPECT_TRUE(settings->logFileNames[i].empty()) << c.pattern << " #" << i;
   }
 }
 
 TEST_F(LoadSettingsTest, MarkerAtTheEndWithTwelveLines) {
   ASSERT_EQ(LoadWith(Config("LOGFILENAME BT%_\r\n", "12")), kReturned);
   for (int i = 1; i <= 12; ++i)
-    EXPECT_EQ(run->logFileNames[i].view(), "BT" + std::to_string(i)) << i;
-  EXPECT_TRUE(run->logFileNames[13].empty());
+    EXPECT_EQ(settings->logFileNames[i].view(), "BT" + std::to_string(i)) << i;
+  EXPECT_TRUE(settings->logFileNames[13].empty());
 }
 
 // ----- Directory checks -----
@@ -297,12 +314,13 @@ TEST_F(LoadSettingsTest, DirectoryValuesAcceptedOrRefused) {
       {dir / "plain.txt", false},           // a file, no directory
       {dir / "nowhere" + "\\logs", false},  // below a missing directory
   };
-  for (const Variant* v : {&kMivok, &kMivok2}) {
+  for (std::uint8_t mask : {kMivokMask, kMivok2Mask}) {
     for (const auto& c : cases) {
-      EXPECT_EQ(LoadWith(Config("LOGFILEPATH " + c.value + "\r\n"), *v), c.accepted ? kReturned : 3)
-          << v->programName << " LOGFILEPATH " << c.value;
-      EXPECT_EQ(LoadWith(Config("OUTPATH " + c.value + "\r\n"), *v), c.accepted ? kReturned : 3)
-          << v->programName << " OUTPATH " << c.value;
+      EXPECT_EQ(LoadWith(Config("LOGFILEPATH " + c.value + "\r\n"), mask),
+                c.accepted ? kReturned : 3)
+          << int(mask) << " LOGFILEPATH " << c.value;
+      EXPECT_EQ(LoadWith(Config("OUTPATH " + c.value + "\r\n"), mask), c.accepted ? kReturned : 3)
+          << int(mask) << " OUTPATH " << c.value;
     }
   }
 }
@@ -354,7 +372,7 @@ TEST_F(LoadSettingsTest, TodayStamp) {
   for (const auto& c : cases) {
     sys.today = c.date;
     ASSERT_EQ(LoadWith(Config("")), kReturned);
-    EXPECT_EQ(run->todayStamp.view(), c.stamp);
+    EXPECT_EQ(settings->todayStamp.view(), c.stamp);
   }
 }
 
@@ -363,11 +381,11 @@ TEST_F(LoadSettingsTest, StampOfTheReportDay) {
   sys.today = {2027, 1, 1};
   reportDay.kind = ReportDay::kYesterday;
   ASSERT_EQ(LoadWith(Config("")), kReturned);
-  EXPECT_EQ(run->todayStamp.view(), "31 Dec");
+  EXPECT_EQ(settings->todayStamp.view(), "31 Dec");
   reportDay.kind = ReportDay::kGiven;
   reportDay.date = {2025, 3, 5};
   ASSERT_EQ(LoadWith(Config("")), kReturned);
-  EXPECT_EQ(run->todayStamp.view(), "05 Mar");
+  EXPECT_EQ(settings->todayStamp.view(), "05 Mar");
 }
 
 TEST_F(LoadSettingsTest, SuccessLeavesCursorAtTheLoadRow) {
@@ -385,7 +403,7 @@ TEST_F(LoadSettingsTest, SettingsValuesLandInTheirEntries) {
                     "ININFO Eingehend\r\nSTART Start\r\nSYSTEM System\r\nNUMBER Nummer\r\n"
                     "BPS Bps\r\nSENT Gesendet\r\nRECV Empfangen\r\n";
   ASSERT_EQ(LoadWith(cfg), kReturned);
-  const auto& v = run->settings.values;
+  const auto& v = settings->values;
   EXPECT_EQ(v[kLogFileName].view(), "LINE%_.LOG");
   EXPECT_EQ(v[kLogFilePath].view(), dir / "logs");
   EXPECT_EQ(v[kBbsName].view(), "The Old Mill");

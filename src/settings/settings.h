@@ -10,13 +10,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "settings/report_day.h"
 #include "text/text.h"
 
 namespace mivok {
 
-struct Run;
+class Platform;
+struct ErrorStop;
+struct TextFile;
 
-constexpr int kSettingsTableSize = 31;  // entries 0..30, of which 0..17 are used
 constexpr int kSettingCount = 18;
 constexpr int kMaxLogFiles = 100;
 
@@ -42,20 +44,31 @@ enum SettingIndex : int {
   kRecvHeading = 17,
 };
 
-struct SettingsTables {
-  Str sections[kSettingsTableSize];
-  Str keys[kSettingsTableSize];
-  Str values[kSettingsTableSize];
+// The checked settings of a run and what follows from them.
+struct Settings {
+  Str values[kSettingCount];           // by SettingIndex, as the file gave them
+  std::uint16_t lineCount = 0;         // log files to read, 1..100
+  bool passwordFlag = true;            // a password violation drops the session
+  bool mainSessionFlag = true;         // an error during the session drops it
+  bool someBytesFlag = false;          // a dropped session with bytes is listed after all
+  Str logFileNames[kMaxLogFiles + 1];  // 1..lineCount
+  Text<6> todayStamp;                  // "16 Dec", as columns 3-8 of today's lines show it
+  Str configDir;                       // where MIVOK.CFG was found, with its backslash
 };
 
-// Reads the sectioned file at path.  For entries 0..lastIndex: upper-cases
-// sections and keys in place and fills values (empty when no line matches).
-// A file that cannot be opened leaves all three tables untouched.
-void ReadSettingsFile(Run& run, std::string_view path, Str* sections, Str* keys, Str* values,
-                      std::uint16_t lastIndex, std::string_view separator);
+// Reads the sectioned file at path through `file` (whose buffer is the
+// caller's).  For entries 0..lastIndex: upper-cases sections and keys in place
+// and fills values (empty when no line matches).  A file that cannot be opened
+// leaves all three tables untouched; a read that fails halfway stops the run.
+void ReadSettingsFile(TextFile& file, Platform& sys, const ErrorStop& stop, std::string_view path,
+                      Str* sections, Str* keys, Str* values, std::uint16_t lastIndex,
+                      std::string_view separator);
 
-// Finds, reads and checks MIVOK.CFG; fills the run's settings.  Returns only
-// when every check has passed.
-void LoadSettings(Run& run);
+// Finds, reads and checks MIVOK.CFG, reading through `file`.  Directories are
+// looked up with the attribute mask dirCheckMask; today's stamp is that of
+// `day`.  Returns only when every check has passed; a fault ends the run with
+// its own message.
+Settings LoadSettings(Platform& sys, const ErrorStop& stop, TextFile& file,
+                      std::uint8_t dirCheckMask, const ReportDay& day = {});
 
 }  // namespace mivok

@@ -8,10 +8,10 @@
 // The reader knows nothing of the program's own settings.  Lines come from
 // the text-file reader: CR, CR LF and (so that files saved by Unix editors
 // read the same) a lone LF end a line, 0x1A ends the file.
-#include "driver/messages.h"
-#include "driver/run.h"
+#include "errors/messages.h"
 #include "settings/settings.h"
 #include "text/helpers.h"
+#include "text/text_file.h"
 
 namespace mivok {
 
@@ -41,12 +41,12 @@ Str ValueOf(std::string_view line, std::size_t sepPos) {
 
 }  // namespace
 
-void ReadSettingsFile(Run& run, std::string_view path, Str* sections, Str* keys, Str* values,
-                      std::uint16_t lastIndex, std::string_view separator) {
-  TextFile& file = run.logFile;
+void ReadSettingsFile(TextFile& file, Platform& sys, const ErrorStop& stop, std::string_view path,
+                      Str* sections, Str* keys, Str* values, std::uint16_t lastIndex,
+                      std::string_view separator) {
   // A file that cannot be opened is no error here: the caller's tables stay
   // exactly as they were.
-  if (TextOpen(file, *run.sys, path) != 0) return;
+  if (TextOpen(file, sys, path) != 0) return;
 
   Str section;
   for (std::size_t i = 0; i <= lastIndex; ++i) {
@@ -60,7 +60,7 @@ void ReadSettingsFile(Run& run, std::string_view path, Str* sections, Str* keys,
     bool got = false;
     // The read failing halfway through a file that did open is a disk fault
     // like any other: the run ends with its number.
-    if (int err = TextReadLine(file, &raw, &got); err != 0) RuntimeErrorStop(run, err, path);
+    if (int err = TextReadLine(file, &raw, &got); err != 0) RuntimeErrorStop(stop, err, path);
     if (!got) break;
 
     Str line = Trimmed(raw);  // lines are cut at 255 by the reader
@@ -82,7 +82,7 @@ void ReadSettingsFile(Run& run, std::string_view path, Str* sections, Str* keys,
     }
   }
 
-  if (int err = TextClose(file); err != 0) RuntimeErrorStop(run, err, path);
+  if (int err = TextClose(file); err != 0) RuntimeErrorStop(stop, err, path);
 }
 
 }  // namespace mivok

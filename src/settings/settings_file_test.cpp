@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "errors/messages.h"
 #include "platform/test_platform.h"
 #include "settings/settings.h"
 #include "settings/test_files.h"
+#include "text/text_file.h"
 
 namespace mivok {
 namespace {
@@ -21,10 +22,16 @@ struct Entry {
   std::string section, key;
 };
 
+// Parallel tables for the reader, more entries than any case uses.
+struct Tables {
+  static constexpr int kEntries = 32;
+  Str sections[kEntries];
+  Str keys[kEntries];
+  Str values[kEntries];
+};
+
 class SettingsFileTest : public ::testing::Test {
  protected:
-  SettingsFileTest() { InitRun(*run, sys, kMivok); }
-
   // Reads `bytes` as a settings file with the given entries; returns the values.
   std::vector<std::string> Read(const std::string& bytes, const std::vector<Entry>& entries) {
     WriteBytes(dir / "test.cfg", bytes);
@@ -37,7 +44,7 @@ class SettingsFileTest : public ::testing::Test {
       t.keys[i] = entries[i].key;
       t.values[i] = "stale";  // must not survive a successful read
     }
-    ReadSettingsFile(*run, path, t.sections, t.keys, t.values,
+    ReadSettingsFile(*file, sys, stop, path, t.sections, t.keys, t.values,
                      static_cast<std::uint16_t>(entries.size() - 1), " ");
     std::vector<std::string> out;
     for (std::size_t i = 0; i < entries.size(); ++i) out.emplace_back(t.values[i].view());
@@ -46,8 +53,9 @@ class SettingsFileTest : public ::testing::Test {
 
   TestDir dir;
   TestPlatform sys;
-  std::unique_ptr<mivok::Run> run = std::make_unique<mivok::Run>();
-  SettingsTables t;
+  ErrorStop stop{&sys};
+  std::unique_ptr<TextFile> file = std::make_unique<TextFile>();
+  Tables t;
 };
 
 struct ReaderCase {
@@ -173,7 +181,7 @@ TEST_F(SettingsFileTest, OnlyEntriesUpToLastIndexAreTouched) {
   t.sections[1] = "init";
   t.keys[1] = "lines";
   t.values[1] = "keep";
-  ReadSettingsFile(*run, dir / "test.cfg", t.sections, t.keys, t.values, 0, " ");
+  ReadSettingsFile(*file, sys, stop, dir / "test.cfg", t.sections, t.keys, t.values, 0, " ");
   EXPECT_EQ(t.values[0].view(), "3");
   EXPECT_EQ(t.values[1].view(), "keep");
   EXPECT_EQ(t.sections[1].view(), "init");
@@ -189,14 +197,14 @@ TEST(SettingsFileReadFailure, EndsTheRunWithTheErrorNumber) {
   TestDir dir;
   WriteBytes(dir / "test.cfg", "[INIT]\r\nLINES 3\r\n");
   FailingReadPlatform sys;
-  auto run = std::make_unique<mivok::Run>();
-  InitRun(*run, sys, kMivok);
-  SettingsTables t;
+  ErrorStop stop{&sys};
+  auto file = std::make_unique<TextFile>();
+  Tables t;
   t.sections[0] = "INIT";
   t.keys[0] = "LINES";
   int code = -1;
   try {
-    ReadSettingsFile(*run, dir / "test.cfg", t.sections, t.keys, t.values, 0, " ");
+    ReadSettingsFile(*file, sys, stop, dir / "test.cfg", t.sections, t.keys, t.values, 0, " ");
   } catch (const RunEnded& e) {
     code = e.code;
   }

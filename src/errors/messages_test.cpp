@@ -1,13 +1,11 @@
 // The numbered error messages and the run-time error stop on the in-memory
 // screen.
-#include "driver/messages.h"
+#include "errors/messages.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "driver/run.h"
 #include "platform/test_platform.h"
 
 namespace mivok {
@@ -108,8 +106,6 @@ TEST(ExitCodeForTest, LowEightBits) {
 
 class ShowErrorTest : public ::testing::Test {
  protected:
-  ShowErrorTest() { InitRun(*run, sys, kMivok); }
-
   // Puts the caller's last line on row 9 (cursor then at column 1 of row 10),
   // switches to yellow, and shows the error; returns the exit code, -1 when
   // ShowError came back.
@@ -119,7 +115,7 @@ class ShowErrorTest : public ::testing::Test {
     ConLineEnd(sys.console());
     ConSetForeground(sys.console(), 14);
     try {
-      ShowError(*run, code, detail);
+      ShowError(sys, code, detail);
     } catch (const RunEnded& e) {
       return e.code;
     }
@@ -127,7 +123,6 @@ class ShowErrorTest : public ::testing::Test {
   }
 
   TestPlatform sys;
-  std::unique_ptr<mivok::Run> run = std::make_unique<mivok::Run>();
 };
 
 TEST_F(ShowErrorTest, MessageOverTheCallersRowThenAnEmptyLine) {
@@ -182,26 +177,25 @@ TEST_F(ShowErrorTest, LongDetailIsWrittenWhole) {
 
 TEST_F(ShowErrorTest, OnTheTopRowTheMessageStartsAtTheCursor) {
   sys.StartScreen(1, 5);
-  EXPECT_THROW(ShowError(*run, 2, "(MIVOK.CFG)"), RunEnded);
+  EXPECT_THROW(ShowError(sys, 2, "(MIVOK.CFG)"), RunEnded);
   EXPECT_EQ(sys.Row(1), "      Fehler 2 :  Datei nicht gefunden (MIVOK.CFG)");
 }
 
 TEST(RuntimeErrorStopTest, NamesTheNumberAndEndsWithIt) {
-  for (const Variant* v : {&kMivok, &kMivok2}) {
+  for (bool toErrorOutput : {false, true}) {
     TestPlatform sys;
-    auto run = std::make_unique<mivok::Run>();
-    InitRun(*run, sys, *v);
+    ErrorStop stop{&sys, "mivok2", toErrorOutput, false};
     sys.StartScreen(3, 1);
     ConWrite(sys.console(), "  Verarbeite");  // mid-row: the message starts on a row of its own
     int code = -1;
     try {
-      RuntimeErrorStop(*run, 101, "OUT.BBS");
+      RuntimeErrorStop(stop, 101, "OUT.BBS");
     } catch (const RunEnded& e) {
       code = e.code;
     }
-    EXPECT_EQ(code, 101) << v->programName;
-    std::string shown = v->errorStopToStderr ? sys.errorOutput : sys.Row(4);
-    EXPECT_NE(shown.find("101"), std::string::npos) << v->programName << ": " << shown;
+    EXPECT_EQ(code, 101) << toErrorOutput;
+    std::string shown = toErrorOutput ? sys.errorOutput : sys.Row(4);
+    EXPECT_NE(shown.find("101"), std::string::npos) << toErrorOutput << ": " << shown;
     EXPECT_NE(shown.find("Schreibfehler auf Diskette/Platte"), std::string::npos) << shown;
     EXPECT_NE(shown.find("OUT.BBS"), std::string::npos) << shown;
     EXPECT_EQ(sys.Row(3), "  Verarbeite");

@@ -14,15 +14,24 @@
 
 namespace mivok {
 
-struct Run;
+class Platform;
+struct Console;
+
+// The widths of a record's fields, which are also the bulletin's columns.
+constexpr int kStartWidth = 5;
+constexpr int kSystemWidth = 29;
+constexpr int kAddressWidth = 17;
+constexpr int kSpeedWidth = 4;
+constexpr int kSentWidth = 8;
+constexpr int kReceivedWidth = 8;
 
 struct SessionRecord {
-  Text<5> startTime;
-  Text<29> systemName;
-  Text<17> address;
-  Text<4> speed;
-  Text<8> sent;
-  Text<8> received;
+  Text<kStartWidth> startTime;
+  Text<kSystemWidth> systemName;
+  Text<kAddressWidth> address;
+  Text<kSpeedWidth> speed;
+  Text<kSentWidth> sent;
+  Text<kReceivedWidth> received;
 };
 static_assert(sizeof(SessionRecord) == 77, "a record is six counted texts, 77 bytes");
 
@@ -38,22 +47,38 @@ struct SessionTable {
   std::uint32_t dropped = 0;                // sessions that found the table full
 };
 
-// Memory check and reservation (mivok); in mivok2 points the chunks at the
-// program's fixed arrays.  Ends the run with 333 when memory is short.
-void ReserveSessionTables(Run& run);
+// Both directions' tables of a run.
+struct SessionTables {
+  SessionTable inbound;
+  SessionTable outbound;
+  bool reserved = false;  // the chunks came from the platform and go back to it
+};
+
+// Records that exist with the program: mivok2's tables.
+struct FixedSessionRecords {
+  SessionRecord inbound[kTableCapacity];
+  SessionRecord outbound[kTableCapacity];
+};
+
+// Memory check and reservation of the chunks (mivok).  Ends the run with 333
+// when memory is short.
+void ReserveSessionTables(SessionTables& tables, Platform& sys);
+// Points the chunks at fixed records (mivok2): no reservation, no check.
+void UseFixedSessionTables(SessionTables& tables, FixedSessionRecords& records);
 // Empties all six fields of every record of both tables.
-void ClearSessionTables(Run& run);
+void ClearSessionTables(SessionTables& tables);
 // fillCount 0, fillChunk 1 (and no session dropped) in both tables.
-void ResetSessionTables(Run& run);
+void ResetSessionTables(SessionTables& tables);
 // Appends one record, each text cut to its field; returns false (and counts
 // the session as dropped) when the table already holds 600 records.
 bool AppendSession(SessionTable& table, std::string_view startTime, std::string_view systemName,
                    std::string_view address, std::string_view speed, std::string_view sent,
                    std::string_view received);
-void ReleaseSessionTables(Run& run);
+// Gives reserved chunks back; fixed records stay.
+void ReleaseSessionTables(SessionTables& tables, Platform& sys);
 // One line per direction that dropped sessions, at the cursor: the bulletins
 // hold only the first 600 of that direction.
-void ReportDroppedSessions(Run& run);
+void ReportDroppedSessions(const SessionTables& tables, Console& con);
 
 // Number of records n = (fillChunk - 1) * 200 + fillCount.
 int TableCount(const SessionTable& table);

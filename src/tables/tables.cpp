@@ -1,27 +1,27 @@
 // Session tables: reservation, clearing, appending, positions.
-#include "driver/tables.h"
+#include "tables/tables.h"
 
-#include "driver/run.h"
 #include "platform/platform.h"
 #include "text/helpers.h"
 
 namespace mivok {
 
-void ReserveSessionTables(Run& run) {
-  if (run.variant->fixedTables) {
-    for (int c = 0; c < kChunkCount; ++c) {
-      run.inbound.chunks[c] = run.fixedInbound + c * kChunkRecords;
-      run.outbound.chunks[c] = run.fixedOutbound + c * kChunkRecords;
-    }
-    return;
+void UseFixedSessionTables(SessionTables& tables, FixedSessionRecords& records) {
+  for (int c = 0; c < kChunkCount; ++c) {
+    tables.inbound.chunks[c] = records.inbound + c * kChunkRecords;
+    tables.outbound.chunks[c] = records.outbound + c * kChunkRecords;
   }
+  tables.reserved = false;
+}
+
+void ReserveSessionTables(SessionTables& tables, Platform& sys) {
   const std::size_t needed = 2 * kChunkCount * kChunkBytes;
-  std::size_t largest = run.sys->LargestFreeBlock(needed);
+  std::size_t largest = sys.LargestFreeBlock(needed);
   void* blocks[2 * kChunkCount] = {};
   if (largest >= needed) {
     // Inbound 1, outbound 1, inbound 2, ... as the chunks are released.
     for (int i = 0; i < 2 * kChunkCount; ++i) {
-      blocks[i] = run.sys->Reserve(kChunkBytes);
+      blocks[i] = sys.Reserve(kChunkBytes);
       if (blocks[i] == nullptr) {
         largest = 0;
         for (int k = 0; k < i; ++k) largest += kChunkBytes;
@@ -33,26 +33,27 @@ void ReserveSessionTables(Run& run) {
     Str msg("mivok ben\x94tigt ");
     msg.Append(DecimalText(static_cast<std::int64_t>(needed - largest)).view());
     msg.Append(" Bytes mehr Speicher!");
-    ConWrite(*run.con, msg.view());
-    ConLineEnd(*run.con);
-    EndRun(*run.sys, 333);
+    ConWrite(sys.console(), msg.view());
+    ConLineEnd(sys.console());
+    EndRun(sys, 333);
   }
   for (int c = 0; c < kChunkCount; ++c) {
-    run.inbound.chunks[c] = static_cast<SessionRecord*>(blocks[2 * c]);
-    run.outbound.chunks[c] = static_cast<SessionRecord*>(blocks[2 * c + 1]);
+    tables.inbound.chunks[c] = static_cast<SessionRecord*>(blocks[2 * c]);
+    tables.outbound.chunks[c] = static_cast<SessionRecord*>(blocks[2 * c + 1]);
   }
+  tables.reserved = true;
 }
 
-void ClearSessionTables(Run& run) {
+void ClearSessionTables(SessionTables& tables) {
   for (int c = 0; c < kChunkCount; ++c)
     for (int s = 0; s < kChunkRecords; ++s) {
-      run.outbound.chunks[c][s] = SessionRecord{};
-      run.inbound.chunks[c][s] = SessionRecord{};
+      tables.outbound.chunks[c][s] = SessionRecord{};
+      tables.inbound.chunks[c][s] = SessionRecord{};
     }
 }
 
-void ResetSessionTables(Run& run) {
-  for (SessionTable* t : {&run.inbound, &run.outbound}) {
+void ResetSessionTables(SessionTables& tables) {
+  for (SessionTable* t : {&tables.inbound, &tables.outbound}) {
     t->fillCount = 0;
     t->fillChunk = 1;
     t->dropped = 0;
@@ -96,19 +97,20 @@ void ReportDropped(Console& con, const SessionTable& table, const char* directio
 
 }  // namespace
 
-void ReportDroppedSessions(Run& run) {
-  ReportDropped(*run.con, run.inbound, "eingehende");
-  ReportDropped(*run.con, run.outbound, "ausgehende");
+void ReportDroppedSessions(const SessionTables& tables, Console& con) {
+  ReportDropped(con, tables.inbound, "eingehende");
+  ReportDropped(con, tables.outbound, "ausgehende");
 }
 
-void ReleaseSessionTables(Run& run) {
-  if (run.variant->fixedTables) return;
+void ReleaseSessionTables(SessionTables& tables, Platform& sys) {
+  if (!tables.reserved) return;
   for (int c = 0; c < kChunkCount; ++c) {
-    run.sys->Release(run.inbound.chunks[c]);
-    run.inbound.chunks[c] = nullptr;
-    run.sys->Release(run.outbound.chunks[c]);
-    run.outbound.chunks[c] = nullptr;
+    sys.Release(tables.inbound.chunks[c]);
+    tables.inbound.chunks[c] = nullptr;
+    sys.Release(tables.outbound.chunks[c]);
+    tables.outbound.chunks[c] = nullptr;
   }
+  tables.reserved = false;
 }
 
 int TableCount(const SessionTable& t) {

@@ -3,7 +3,9 @@
 // ShowError shows a configuration fault with its number and ends the run with
 // that number; RuntimeErrorStop ends the run when a read, write, create or
 // close on a file or on the console fails, naming the DOS error number (and
-// using it as exit code).  Both leave everything as it is: no clean-up.
+// using it as exit code).  Both leave everything as it is: no clean-up.  Every
+// module that reads or writes files may stop the run through here; it needs
+// nothing but the platform.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,15 @@
 
 namespace mivok {
 
-struct Run;
+class Platform;
+
+// Where and how the run-time error stop speaks.
+struct ErrorStop {
+  Platform* sys = nullptr;
+  std::string_view programName = "mivok";  // names the program on the error output
+  bool toErrorOutput = false;              // always on the error output, not the screen
+  bool consoleFailed = false;              // the screen itself failed: the error output then
+};
 
 // The German text for an error number (code page 437), "Unbekannter Fehler"
 // for numbers without a text of their own.
@@ -23,10 +33,10 @@ int ExitCodeFor(int code);
 
 // Shows "  Fehler <code> :  <text> <detail>" over the caller's last row, an
 // empty line after it, and ends the run.  Code 0 returns at once.
-void ShowError(Run& run, std::int16_t code, std::string_view detail);
+void ShowError(Platform& sys, std::int16_t code, std::string_view detail);
 
 // A file or console operation failed with the DOS error number `code` on the
 // file `fileName` (empty for the console).  Ends the run with that number.
-[[noreturn]] void RuntimeErrorStop(Run& run, int code, std::string_view fileName);
+[[noreturn]] void RuntimeErrorStop(const ErrorStop& stop, int code, std::string_view fileName);
 
 }  // namespace mivok

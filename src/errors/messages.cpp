@@ -1,6 +1,6 @@
-#include "driver/messages.h"
+// The message table and the two error stops.
+#include "errors/messages.h"
 
-#include "driver/run.h"
 #include "platform/platform.h"
 #include "text/helpers.h"
 
@@ -122,10 +122,10 @@ int ExitCodeFor(int code) {
   return code & 0xFF;
 }
 
-void ShowError(Run& run, std::int16_t code, std::string_view detail) {
+void ShowError(Platform& sys, std::int16_t code, std::string_view detail) {
   const char* text = ErrorMessageText(code);
   if (code == 0) return;
-  Console& con = *run.con;
+  Console& con = sys.console();
   ConSetForeground(con, 7);
   // Over the caller's last row; on the top row the move is ignored.
   ConGotoXY(con, 1, ConWhereY(con) - 1);
@@ -138,13 +138,15 @@ void ShowError(Run& run, std::int16_t code, std::string_view detail) {
   ConWrite(con, detail);
   ConLineEnd(con);
   ConLineEnd(con);
-  EndRun(*run.sys, ExitCodeFor(code));
+  EndRun(sys, ExitCodeFor(code));
 }
 
-void RuntimeErrorStop(Run& run, int code, std::string_view fileName) {
+void RuntimeErrorStop(const ErrorStop& stop, int code, std::string_view fileName) {
   Str line;
-  if (run.variant->errorStopToStderr || run.consoleFailed) {
-    line = run.variant->programName;
+  Platform& sys = *stop.sys;
+  Console& con = sys.console();
+  if (stop.toErrorOutput || stop.consoleFailed) {
+    line = stop.programName;
     line.Append(": Laufzeitfehler ");
     line.Append(DecimalText(code).view());
     line.Append(" (");
@@ -154,10 +156,9 @@ void RuntimeErrorStop(Run& run, int code, std::string_view fileName) {
       line.Append(" bei Datei ");
       line.Append(fileName);
     }
-    ConFlush(*run.con);
-    run.sys->WriteErrorLine(line.view());
+    ConFlush(con);
+    sys.WriteErrorLine(line.view());
   } else {
-    Console& con = *run.con;
     if (ConWhereX(con) != 1) ConLineEnd(con);
     line = "  Laufzeitfehler ";
     line.Append(DecimalText(code).view());
@@ -171,7 +172,7 @@ void RuntimeErrorStop(Run& run, int code, std::string_view fileName) {
     ConWrite(con, line.view());
     ConLineEnd(con);
   }
-  EndRun(*run.sys, ExitCodeFor(code));
+  EndRun(sys, ExitCodeFor(code));
 }
 
 }  // namespace mivok

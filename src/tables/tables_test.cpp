@@ -1,4 +1,4 @@
-#include "driver/tables.h"
+#include "tables/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
 #include "platform/test_platform.h"
 
 namespace mivok {
@@ -44,13 +43,18 @@ class ArenaPlatform : public TestPlatform {
 
 struct Fixture : ::testing::Test {
   ArenaPlatform sys;
-  std::unique_ptr<mivok::Run> run = std::make_unique<mivok::Run>();
+  SessionTables tables;
+  std::unique_ptr<FixedSessionRecords> fixed = std::make_unique<FixedSessionRecords>();
 
-  void Start(const Variant& v = kMivok) {
-    InitRun(*run, sys, v);
-    ReserveSessionTables(*run);
-    ClearSessionTables(*run);
-    ResetSessionTables(*run);
+  // Reserved chunks as mivok has them, or mivok2's fixed records.
+  void Start(bool fixedRecords = false) {
+    if (fixedRecords) {
+      UseFixedSessionTables(tables, *fixed);
+    } else {
+      ReserveSessionTables(tables, sys);
+    }
+    ClearSessionTables(tables);
+    ResetSessionTables(tables);
   }
 };
 
@@ -80,17 +84,17 @@ TEST_F(SessionTableTest, ChunksReservedInOrderAndReleasedInOrder) {
   EXPECT_EQ(sys.reserved, 6);
   // inbound 1, outbound 1, inbound 2, outbound 2, inbound 3, outbound 3
   for (int c = 0; c < 3; ++c) {
-    EXPECT_EQ(static_cast<void*>(run->inbound.chunks[c]), sys.Block(2 * c)) << c;
-    EXPECT_EQ(static_cast<void*>(run->outbound.chunks[c]), sys.Block(2 * c + 1)) << c;
+    EXPECT_EQ(static_cast<void*>(tables.inbound.chunks[c]), sys.Block(2 * c)) << c;
+    EXPECT_EQ(static_cast<void*>(tables.outbound.chunks[c]), sys.Block(2 * c + 1)) << c;
   }
-  ReleaseSessionTables(*run);
+  ReleaseSessionTables(tables, sys);
   ASSERT_EQ(sys.released.size(), 6u);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(sys.released[i], sys.Block(i)) << i;
 }
 
 TEST_F(SessionTableTest, AppendsFillTheChunksInOrder) {
   Start();
-  SessionTable& t = run->inbound;
+  SessionTable& t = tables.inbound;
   EXPECT_EQ(t.fillCount, 0);
   EXPECT_EQ(t.fillChunk, 1);
   EXPECT_EQ(TableCount(t), 0);
@@ -116,17 +120,17 @@ TEST_F(SessionTableTest, AppendsFillTheChunksInOrder) {
 
 TEST_F(SessionTableTest, InboundAndOutboundFillIndependently) {
   Start();
-  for (int i = 1; i <= 250; ++i) Append(run->inbound, i);
-  for (int i = 1; i <= 3; ++i) Append(run->outbound, 1000 + i);
-  EXPECT_EQ(run->inbound.fillChunk, 2);
-  EXPECT_EQ(run->inbound.fillCount, 50);
-  EXPECT_EQ(run->outbound.fillChunk, 1);
-  EXPECT_EQ(run->outbound.fillCount, 3);
-  EXPECT_EQ(RecordAt(run->outbound, 1).systemName.view(), "name1001");
-  EXPECT_EQ(RecordAt(run->inbound, 1).systemName.view(), "name1");
-  EXPECT_EQ(RecordAt(run->inbound, 250).systemName.view(), "name250");
+  for (int i = 1; i <= 250; ++i) Append(tables.inbound, i);
+  for (int i = 1; i <= 3; ++i) Append(tables.outbound, 1000 + i);
+  EXPECT_EQ(tables.inbound.fillChunk, 2);
+  EXPECT_EQ(tables.inbound.fillCount, 50);
+  EXPECT_EQ(tables.outbound.fillChunk, 1);
+  EXPECT_EQ(tables.outbound.fillCount, 3);
+  EXPECT_EQ(RecordAt(tables.outbound, 1).systemName.view(), "name1001");
+  EXPECT_EQ(RecordAt(tables.inbound, 1).systemName.view(), "name1");
+  EXPECT_EQ(RecordAt(tables.inbound, 250).systemName.view(), "name250");
   // The outbound table's later records are still empty.
-  EXPECT_TRUE(RecordAt(run->outbound, 4).systemName.empty());
+  EXPECT_TRUE(RecordAt(tables.outbound, 4).systemName.empty());
 }
 
 TEST_F(SessionTableTest, FieldsAreCutToTheirWidths) {
@@ -135,8 +139,8 @@ TEST_F(SessionTableTest, FieldsAreCutToTheirWidths) {
   const std::string addr20 = "2:2490/1234.567@fido";
   ASSERT_EQ(name40.size(), 40u);
   ASSERT_EQ(addr20.size(), 20u);
-  AppendSession(run->outbound, "12:34:56", name40, addr20, "115200", "123456789", "987654321");
-  const SessionRecord& r = RecordAt(run->outbound, 1);
+  AppendSession(tables.outbound, "12:34:56", name40, addr20, "115200", "123456789", "987654321");
+  const SessionRecord& r = RecordAt(tables.outbound, 1);
   EXPECT_EQ(r.startTime.view(), "12:34");
   EXPECT_EQ(r.systemName.view(), name40.substr(0, 29));
   EXPECT_EQ(r.address.view(), addr20.substr(0, 17));
@@ -147,47 +151,47 @@ TEST_F(SessionTableTest, FieldsAreCutToTheirWidths) {
 
 TEST_F(SessionTableTest, The601stSessionIsDroppedAndCounted) {
   Start();
-  for (int i = 1; i <= 600; ++i) ASSERT_TRUE(Append(run->inbound, i));
-  EXPECT_FALSE(Append(run->inbound, 601));
-  EXPECT_FALSE(Append(run->inbound, 602));
-  EXPECT_EQ(run->inbound.dropped, 2u);
-  EXPECT_EQ(TableCount(run->inbound), 600);
-  EXPECT_EQ(run->inbound.fillChunk, 3);
-  EXPECT_EQ(run->inbound.fillCount, 200);
-  EXPECT_EQ(RecordAt(run->inbound, 600).systemName.view(), "name600");
+  for (int i = 1; i <= 600; ++i) ASSERT_TRUE(Append(tables.inbound, i));
+  EXPECT_FALSE(Append(tables.inbound, 601));
+  EXPECT_FALSE(Append(tables.inbound, 602));
+  EXPECT_EQ(tables.inbound.dropped, 2u);
+  EXPECT_EQ(TableCount(tables.inbound), 600);
+  EXPECT_EQ(tables.inbound.fillChunk, 3);
+  EXPECT_EQ(tables.inbound.fillCount, 200);
+  EXPECT_EQ(RecordAt(tables.inbound, 600).systemName.view(), "name600");
   EXPECT_TRUE(sys.GuardsIntact());
   // The other direction still takes sessions.
-  EXPECT_TRUE(Append(run->outbound, 1));
-  EXPECT_EQ(run->outbound.dropped, 0u);
+  EXPECT_TRUE(Append(tables.outbound, 1));
+  EXPECT_EQ(tables.outbound.dropped, 0u);
 }
 
 TEST_F(SessionTableTest, DroppedSessionsAreReportedPerDirection) {
   Start();
   sys.StartScreen(5);
-  for (int i = 1; i <= 603; ++i) Append(run->outbound, i);
-  ReportDroppedSessions(*run);
+  for (int i = 1; i <= 603; ++i) Append(tables.outbound, i);
+  ReportDroppedSessions(tables, sys.console());
   EXPECT_EQ(sys.Row(5),
             "  Hinweis: 3 ausgehende Sitzungen passten nicht mehr in die Tabelle (max. 600).");
   EXPECT_EQ(sys.Row(6), "");
-  for (int i = 1; i <= 601; ++i) Append(run->inbound, i);
-  ReportDroppedSessions(*run);
+  for (int i = 1; i <= 601; ++i) Append(tables.inbound, i);
+  ReportDroppedSessions(tables, sys.console());
   EXPECT_EQ(sys.Row(6),
             "  Hinweis: 1 eingehende Sitzungen passten nicht mehr in die Tabelle (max. 600).");
   EXPECT_EQ(sys.Row(7),
             "  Hinweis: 3 ausgehende Sitzungen passten nicht mehr in die Tabelle (max. 600).");
   // A reset empties the table and forgets what was dropped.
-  ResetSessionTables(*run);
-  EXPECT_EQ(TableCount(run->outbound), 0);
-  EXPECT_EQ(run->outbound.dropped, 0u);
+  ResetSessionTables(tables);
+  EXPECT_EQ(TableCount(tables.outbound), 0);
+  EXPECT_EQ(tables.outbound.dropped, 0u);
 }
 
 TEST_F(SessionTableTest, ClearEmptiesEveryRecordButNotTheFillPositions) {
   Start();
-  for (int i = 1; i <= 450; ++i) Append(run->inbound, i);
-  Append(run->outbound, 1);
-  ClearSessionTables(*run);
-  EXPECT_EQ(TableCount(run->inbound), 450);
-  for (SessionTable* t : {&run->inbound, &run->outbound}) {
+  for (int i = 1; i <= 450; ++i) Append(tables.inbound, i);
+  Append(tables.outbound, 1);
+  ClearSessionTables(tables);
+  EXPECT_EQ(TableCount(tables.inbound), 450);
+  for (SessionTable* t : {&tables.inbound, &tables.outbound}) {
     for (int k = 1; k <= 600; ++k) {
       const SessionRecord& r = RecordAt(*t, k);
       ASSERT_TRUE(r.startTime.empty() && r.systemName.empty() && r.address.empty() &&
@@ -199,17 +203,17 @@ TEST_F(SessionTableTest, ClearEmptiesEveryRecordButNotTheFillPositions) {
 
 TEST_F(SessionTableTest, Mivok2UsesItsFixedArraysWithoutAnyCheck) {
   sys.freeMemory = 0;  // would stop mivok
-  Start(kMivok2);
+  Start(true);
   EXPECT_EQ(sys.reserved, 0);
   for (int c = 0; c < 3; ++c) {
-    EXPECT_EQ(run->inbound.chunks[c], run->fixedInbound + 200 * c);
-    EXPECT_EQ(run->outbound.chunks[c], run->fixedOutbound + 200 * c);
+    EXPECT_EQ(tables.inbound.chunks[c], fixed->inbound + 200 * c);
+    EXPECT_EQ(tables.outbound.chunks[c], fixed->outbound + 200 * c);
   }
-  for (int i = 1; i <= 601; ++i) Append(run->outbound, i);
-  EXPECT_EQ(TableCount(run->outbound), 600);
-  EXPECT_EQ(run->fixedOutbound[599].systemName.view(), "name600");
-  EXPECT_EQ(run->outbound.dropped, 1u);
-  ReleaseSessionTables(*run);
+  for (int i = 1; i <= 601; ++i) Append(tables.outbound, i);
+  EXPECT_EQ(TableCount(tables.outbound), 600);
+  EXPECT_EQ(fixed->outbound[599].systemName.view(), "name600");
+  EXPECT_EQ(tables.outbound.dropped, 1u);
+  ReleaseSessionTables(tables, sys);
   EXPECT_TRUE(sys.released.empty());
   EXPECT_EQ(sys.Row(1), "");
 }
@@ -230,10 +234,9 @@ TEST_F(SessionTableTest, ShortMemoryStopsMivokWith333) {
     p.freeMemory = c.free;
     p.refuseFrom = c.refuseFrom;
     p.StartScreen(10, 5, 0x1E);
-    auto r = std::make_unique<mivok::Run>();
-    InitRun(*r, p, kMivok);
+    SessionTables t;
     try {
-      ReserveSessionTables(*r);
+      ReserveSessionTables(t, p);
       ADD_FAILURE() << "no end with " << c.free << " bytes free";
     } catch (const RunEnded& e) {
       EXPECT_EQ(e.code, 333);
