@@ -9,6 +9,7 @@
 // create, write or close ends the run with its error number.
 #include "bulletin/bulletin.h"
 #include "errors/messages.h"
+#include "platform/display_codes.h"
 #include "platform/platform.h"
 #include "tables/tables.h"
 #include "text/helpers.h"
@@ -44,30 +45,30 @@ constexpr char kVertical = '\xB3';
 constexpr char kTeeDown = '\xC2';
 constexpr char kTeeUp = '\xC1';
 
-constexpr char kClearScreen = '\x0C';
-constexpr char kPause = '\x01';
+constexpr char kClearScreen = static_cast<char>(avatar::kClearScreen);
+constexpr char kPause = static_cast<char>(avatar::kPause);
 
 // One line of a bulletin.  The widest line (a header with a 42-character BBS
 // name) takes about a hundred bytes, well inside the buffer.
 using Line = Str;
 
 void AddColour(Line& line, std::uint8_t attr) {
-  // Colour code with the 0x10 escape, so the blink bit 7 of attr is taken.
-  line.Append('\x16');
-  line.Append('\x01');
-  line.Append('\x10');
+  // Colour code with the DLE escape, so the blink bit 7 of attr is taken.
+  line.Append(static_cast<char>(avatar::kCommand));
+  line.Append(static_cast<char>(avatar::kSetAttribute));
+  line.Append(static_cast<char>(avatar::kDle));
   line.Append(static_cast<char>(attr));
 }
 
 void AddRepeat(Line& line, char ch, int count) {
-  line.Append('\x19');
+  line.Append(static_cast<char>(avatar::kRepeat));
   line.Append(ch);
   line.Append(static_cast<char>(static_cast<std::uint8_t>(count)));
 }
 
 void AddGoTo(Line& line, int row, int col) {
-  line.Append('\x16');
-  line.Append('\x08');
+  line.Append(static_cast<char>(avatar::kCommand));
+  line.Append(static_cast<char>(avatar::kGoTo));
   line.Append(static_cast<char>(row));
   line.Append(static_cast<char>(col));
 }

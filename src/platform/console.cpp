@@ -1,6 +1,8 @@
 // The console model: cursor, attribute, cells, line feeds and scrolling.
 #include "platform/console.h"
 
+#include <cstring>
+
 #include "platform/platform.h"
 
 namespace mivok {
@@ -120,6 +122,32 @@ std::string ConRowText(const Console& con, int row) {
   for (int c = 0; c < con.width; ++c) s += con.cells[row - 1][c].ch;
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
+}
+
+// ----- Choosing the output -----
+
+namespace {
+
+bool Set(const char* s) {
+  return s != nullptr && *s != '\0';
+}
+
+bool NamesUtf8(const char* s) {
+  return std::strstr(s, "UTF-8") || std::strstr(s, "utf-8") || std::strstr(s, "UTF8") ||
+         std::strstr(s, "utf8");
+}
+
+}  // namespace
+
+OutputChoice ChooseOutput(bool isTty, const char* term, const char* noColor, const char* lcAll,
+                          const char* lcCtype, const char* lang) {
+  OutputChoice c;
+  // The first locale variable that is set decides, as the C library does.
+  const char* locale = Set(lcAll) ? lcAll : Set(lcCtype) ? lcCtype : Set(lang) ? lang : nullptr;
+  c.utf8 = locale != nullptr && NamesUtf8(locale);
+  c.terminal = isTty && Set(term) && std::strcmp(term, "dumb") != 0;
+  c.color = c.terminal && !Set(noColor);
+  return c;
 }
 
 }  // namespace mivok

@@ -83,6 +83,19 @@ void ConFlush(Console& con);
 // also ends a run blocked on a stalled file.
 void ConCheckBreak(Console& con);
 
+// How standard output is to be written: a terminal driven with ANSI codes or
+// a plain report, with colour or without, in UTF-8 or code page 437.  The one
+// rule for the console, the error output and the viewer.
+struct OutputChoice {
+  bool terminal = false;  // ANSI terminal (else the plain report)
+  bool color = false;     // colour codes wanted
+  bool utf8 = false;      // the screen speaks UTF-8 rather than code page 437
+};
+// isTty: standard output is a terminal; the rest are the environment's
+// TERM, NO_COLOR, LC_ALL, LC_CTYPE and LANG (nullptr when unset).
+OutputChoice ChooseOutput(bool isTty, const char* term, const char* noColor, const char* lcAll,
+                          const char* lcCtype, const char* lang);
+
 // The text of one screen row (1-based), trailing blanks removed.
 std::string ConRowText(const Console& con, int row);
 

@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "platform/cp437.h"
+#include "platform/display_codes.h"
 #include "platform/host.h"
 #include "platform/terminal_output.h"
 
@@ -90,32 +91,6 @@ void OutputSink::AddNumber(int v) {
   Add(b + i, sizeof b - i);
 }
 
-// ----- Choosing the output -----
-
-namespace {
-
-bool Set(const char* s) {
-  return s != nullptr && *s != '\0';
-}
-
-bool NamesUtf8(const char* s) {
-  return std::strstr(s, "UTF-8") || std::strstr(s, "utf-8") || std::strstr(s, "UTF8") ||
-         std::strstr(s, "utf8");
-}
-
-}  // namespace
-
-OutputChoice ChooseOutput(bool isTty, const char* term, const char* noColor, const char* lcAll,
-                          const char* lcCtype, const char* lang) {
-  OutputChoice c;
-  // The first locale variable that is set decides, as the C library does.
-  const char* locale = Set(lcAll) ? lcAll : Set(lcCtype) ? lcCtype : Set(lang) ? lang : nullptr;
-  c.utf8 = locale != nullptr && NamesUtf8(locale);
-  c.terminal = isTty && Set(term) && std::strcmp(term, "dumb") != 0;
-  c.color = c.terminal && !Set(noColor);
-  return c;
-}
-
 void AddGlyph(OutputSink& o, unsigned char c, bool utf8) {
   if (utf8) {
     o.Add(kCp437Utf8[c]);
@@ -126,11 +101,6 @@ void AddGlyph(OutputSink& o, unsigned char c, bool utf8) {
 }
 
 // ----- TerminalOutput -----
-
-namespace {
-// PC colour numbers put blue at 1 and red at 4; ANSI the other way round.
-constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-}  // namespace
 
 TerminalOutput::TerminalOutput(OutputSink& sink, bool utf8, bool color, std::uint8_t startAttr)
     : out_(sink),
@@ -247,11 +217,11 @@ void TerminalOutput::SetAttr(std::uint8_t attr) {
   if ((attr ^ termAttr_) & 0x80) parts[n++] = attr & 0x80 ? 5 : 25;
   int fg = attr & 0x0F;
   if (fg != (termAttr_ & 0x0F)) {
-    parts[n++] = fg == (startAttr_ & 0x0F) ? 39 : (fg & 8 ? 90 : 30) + kAnsiOrder[fg & 7];
+    parts[n++] = fg == (startAttr_ & 0x0F) ? 39 : AnsiForeground(fg);
   }
   int bg = (attr >> 4) & 0x07;
   if (bg != ((termAttr_ >> 4) & 0x07)) {
-    parts[n++] = bg == ((startAttr_ >> 4) & 0x07) ? 49 : 40 + kAnsiOrder[bg];
+    parts[n++] = bg == ((startAttr_ >> 4) & 0x07) ? 49 : AnsiBackground(bg);
   }
   termAttr_ = attr;
   out_.Add("\x1b[");
@@ -367,6 +337,11 @@ int QueryCursorRow() {
 
 }  // namespace
 
+OutputChoice StandardOutputChoice() {
+  return ChooseOutput(::isatty(1), std::getenv("TERM"), std::getenv("NO_COLOR"),
+                      std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+}
+
 void HostPlatform::AttachRealConsole(bool quiet) {
   HoldStandardDescriptors();
   gOut.fd = 1;
@@ -379,9 +354,7 @@ void HostPlatform::AttachRealConsole(bool quiet) {
   ::signal(SIGPIPE, SIG_IGN);
   con_.breakFlag = &gBreak;
 
-  OutputChoice choice =
-      ChooseOutput(::isatty(1), std::getenv("TERM"), std::getenv("NO_COLOR"), std::getenv("LC_ALL"),
-                   std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  OutputChoice choice = StandardOutputChoice();
   // A quiet run draws nothing as it goes: its screen is printed at the end
   // only when there is something to report.
   if (quiet || !choice.terminal) {
@@ -415,10 +388,7 @@ void HostPlatform::WriteErrorLine(std::string_view line) {
 int HostPlatform::WriteTextLine(std::string_view line, bool errorOutput) {
   // What the screen holds so far goes out first, so the lines keep their order.
   if (output_) gOut.Flush();
-  const char* lcAll = std::getenv("LC_ALL");
-  bool utf8 =
-      ChooseOutput(false, nullptr, nullptr, lcAll, std::getenv("LC_CTYPE"), std::getenv("LANG"))
-          .utf8;
+  bool utf8 = StandardOutputChoice().utf8;
   // One line, converted into a fixed buffer (a glyph takes at most 3 bytes).
   char text[255 * 3 + 1];
   std::size_t n = 0;

@@ -11,9 +11,12 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <io.h>
 #include <windows.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/host.h"
@@ -184,6 +187,13 @@ class PlainOutput : public ConsoleOutput {
 WindowOutput* gWindow = nullptr;
 
 }  // namespace
+
+// The console window shows code page 437 through the wide-character calls, so
+// no locale is asked; ANSI colour only where a terminal says it speaks it.
+OutputChoice StandardOutputChoice() {
+  return ChooseOutput(_isatty(_fileno(stdout)) != 0, std::getenv("TERM"), std::getenv("NO_COLOR"),
+                      nullptr, nullptr, nullptr);
+}
 
 void HostPlatform::AttachRealConsole(bool quiet) {
   ::SetConsoleCtrlHandler(OnControl, TRUE);

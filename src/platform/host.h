@@ -58,6 +58,10 @@ class HostPlatform : public Platform {
   bool reportDropped_ = false;
 };
 
+// The output choice for this process's standard output, from the system and
+// the environment: what the console, the error output and the viewer follow.
+OutputChoice StandardOutputChoice();
+
 // The host path for a program path: backslashes become the system's separator
 // and, where a name does not exist as written, one differing only in letter
 // case is used.  Exposed for tests.

@@ -48,17 +48,6 @@ class OutputSink {
   char data_[64 * 1024];
 };
 
-// How the real console is to be driven, from what the process finds.
-struct OutputChoice {
-  bool terminal = false;  // ANSI terminal (else the plain report)
-  bool color = false;     // colour codes wanted
-  bool utf8 = false;      // the screen speaks UTF-8 rather than code page 437
-};
-// isTty: standard output is a terminal; the rest are the environment's
-// TERM, NO_COLOR, LC_ALL, LC_CTYPE and LANG (nullptr when unset).
-OutputChoice ChooseOutput(bool isTty, const char* term, const char* noColor, const char* lcAll,
-                          const char* lcCtype, const char* lang);
-
 // Writes one code page 437 character as the screen wants it.
 void AddGlyph(OutputSink& o, unsigned char c, bool utf8);
 

@@ -2,18 +2,11 @@
 #include "viewer/avt_output.h"
 
 #include "platform/cp437.h"
+#include "platform/display_codes.h"
 
 namespace mivok {
 
 namespace {
-
-// PC colour number to the ANSI colour number: red and blue swap places.
-constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-constexpr const char* kPcPalette[16] = {
-    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
-};
 
 // Columns worth writing on a row: up to the last non-blank, or, when the
 // background is to be seen, up to the last cell whose background is not black.
@@ -96,9 +89,9 @@ void AvtAppendText(const AvtScreen& screen, bool utf8, std::string& out) {
 std::string AvtSgr(std::uint8_t attr) {
   std::string p = "0;";
   int fg = attr & 0x0F;
-  AppendNumber(fg < 8 ? 30 + kAnsiOrder[fg] : 90 + kAnsiOrder[fg - 8], p);
+  AppendNumber(AnsiForeground(fg), p);
   p += ';';
-  AppendNumber(40 + kAnsiOrder[(attr >> 4) & 7], p);
+  AppendNumber(AnsiBackground((attr >> 4) & 7), p);
   if (attr & kAvtBlink) p += ";5";
   return p;
 }

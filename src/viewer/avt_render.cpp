@@ -1,21 +1,23 @@
 // Rendering AVATAR display files onto an 80x25 PC text screen.
 #include "viewer/avt_render.h"
 
+#include "platform/display_codes.h"
+
 namespace mivok {
 
 namespace {
 
-constexpr unsigned char kPause = 0x01;
+constexpr unsigned char kPause = avatar::kPause;
 constexpr unsigned char kBell = 0x07;
 constexpr unsigned char kBackspace = 0x08;
 constexpr unsigned char kTab = 0x09;
 constexpr unsigned char kLineFeed = 0x0A;
-constexpr unsigned char kClearScreen = 0x0C;
+constexpr unsigned char kClearScreen = avatar::kClearScreen;
 constexpr unsigned char kReturn = 0x0D;
-constexpr unsigned char kDle = 0x10;
-constexpr unsigned char kAvatar = 0x16;
+constexpr unsigned char kDle = avatar::kDle;
+constexpr unsigned char kAvatar = avatar::kCommand;
 constexpr unsigned char kWaitSecond = 0x17;
-constexpr unsigned char kRepeat = 0x19;
+constexpr unsigned char kRepeat = avatar::kRepeat;
 constexpr unsigned char kEndOfFile = 0x1A;
 
 unsigned char At(std::string_view d, std::size_t i) {
@@ -118,12 +120,12 @@ void AvatarCode(AvtScreen& s, std::string_view d, std::size_t* pos, bool inPatte
   // Each known code: how many operand bytes follow the code byte.
   std::size_t operands = 0;
   switch (code) {
-    case 0x01:
+    case avatar::kSetAttribute:
       // A DLE before the attribute byte escapes it (the attribute may be any
       // byte); mivok's bulletins always send it.
       operands = left >= 3 && At(d, i + 2) == kDle ? 2 : 1;
       break;
-    case 0x08:
+    case avatar::kGoTo:
       operands = 2;
       break;
     case 0x0A:
@@ -139,7 +141,7 @@ void AvatarCode(AvtScreen& s, std::string_view d, std::size_t* pos, bool inPatte
     case 0x19:
       operands = left >= 3 ? 2u + At(d, i + 2) : 2;
       break;
-    case 0x02:
+    case avatar::kBlinkOn:
     case 0x03:
     case 0x04:
     case 0x05:
@@ -160,10 +162,10 @@ void AvatarCode(AvtScreen& s, std::string_view d, std::size_t* pos, bool inPatte
   const std::size_t o = i + 2;  // first operand
   if (code != 0x09) s.insert = false;
   switch (code) {
-    case 0x01:
+    case avatar::kSetAttribute:
       s.attr = Colours(At(d, o + operands - 1));
       break;
-    case 0x02:
+    case avatar::kBlinkOn:
       s.attr = static_cast<std::uint8_t>(s.attr | kAvtBlink);
       break;
     case 0x03:
@@ -181,7 +183,7 @@ void AvatarCode(AvtScreen& s, std::string_view d, std::size_t* pos, bool inPatte
     case 0x07:
       BlankCells(s, s.row, s.col, kAvtCols, s.attr);
       break;
-    case 0x08: {
+    case avatar::kGoTo: {
       int r = At(d, o), c = At(d, o + 1);
       if (r >= 1 && r <= kAvtRows && c >= 1 && c <= kAvtCols) {
         s.row = r;

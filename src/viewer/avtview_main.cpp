@@ -154,12 +154,9 @@ int main(int argc, char** argv) {
   if (parsed != 0) return parsed;
 
   static HostPlatform sys;
-  const bool utf8 = ViewerUtf8Output();
-  const bool outTerminal = ViewerIsTerminal(1);
-  const char* term = std::getenv("TERM");
-  const char* noColor = std::getenv("NO_COLOR");
-  const bool colour = outTerminal && !(noColor && *noColor) &&
-                      !(term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0);
+  const OutputChoice choice = StandardOutputChoice();
+  const bool utf8 = choice.utf8;
+  const bool colour = choice.color;
   // Waiting only makes sense where someone reads the screen and can answer.
   const bool interactive = opt.mode == Mode::kTerminal && colour && ViewerIsTerminal(0);
 

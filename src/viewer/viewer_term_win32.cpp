@@ -1,5 +1,4 @@
-// The viewer's terminal questions on Windows: the console shows code page 437
-// as it is, so the bytes go out unchanged.
+// The viewer's terminal questions on Windows.
 #include <io.h>
 
 #include <cstdio>
@@ -10,10 +9,6 @@ namespace mivok {
 
 bool ViewerIsTerminal(int stream) {
   return _isatty(_fileno(stream == 0 ? stdin : stdout)) != 0;
-}
-
-bool ViewerUtf8Output() {
-  return false;
 }
 
 }  // namespace mivok
