@@ -139,9 +139,9 @@ TEST(FaultsE2E, ReadOnlyOutputDirectory) {
   }
 }
 
-// Logs that cannot be read are skipped without a word; the readable one is
-// listed.
-TEST(FaultsE2E, UnreadableLogsAreSkippedSilently) {
+// Logs that cannot be read are skipped and named after the closing line; the
+// readable one is listed.
+TEST(FaultsE2E, UnreadableLogsAreSkippedAndNamed) {
   struct Case {
     const char* what;
     bool needsPermissions;
@@ -164,7 +164,9 @@ TEST(FaultsE2E, UnreadableLogsAreSkippedSilently) {
       EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.out.find("Fehler"), std::string::npos) << r.out;
-      EXPECT_NE(r.out.find("  Verarbeitung abgeschlossen!"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("  Verarbeitung abgeschlossen!\n  Hinweis: Logfile 1 nicht lesbar: "),
+                std::string::npos)
+          << r.out;
       std::string in = ReadFile(s.In());
       ExpectWellFormed(in, "inbound");
       ExpectWellFormed(ReadFile(s.Out()), "outbound");

@@ -190,6 +190,16 @@ std::string RowsFrom(const std::vector<std::string>& rows, std::size_t first) {
 
 const std::string kDone = "  Verarbeitung abgeschlossen!";
 
+// A notice row: "  Hinweis: ", the text, then the path, cut in its middle
+// (start, "...", end) so that the row keeps within 79 columns.
+std::string NoticeRow(const std::string& text, const std::string& path = "") {
+  const std::string row = "  Hinweis: " + text;
+  const std::size_t room = 79 - row.size();
+  if (path.size() <= room) return row + path;
+  const std::size_t head = (room - 3) / 2;
+  return row + path.substr(0, head) + "..." + path.substr(path.size() - (room - 3 - head));
+}
+
 // Whether text holds "Laufzeitfehler <code>" with no further digit after it.
 bool NamesRunTimeError(const std::string& text, int code) {
   const std::string key = "Laufzeitfehler " + std::to_string(code);
@@ -207,10 +217,11 @@ bool NamesRunTimeError(const std::string& text, int code) {
 struct Installation {
   TempDir dir;
   Config cfg;
-  std::string cwd;                   // where the program is started
-  std::vector<std::string> env;      // extra environment
-  std::string inFile, outFile;       // the bulletins on disk
-  std::vector<Row> inRows, outRows;  // expected rows, in order of start time
+  std::string cwd;                            // where the program is started
+  std::vector<std::string> env;               // extra environment
+  std::string inFile, outFile;                // the bulletins on disk
+  std::vector<Row> inRows, outRows;           // expected rows, in order of start time
+  std::vector<std::string> screen = {kDone};  // the screen's rows after the banner
 
   Installation() {
     MakeDir(dir / "logs");
@@ -304,6 +315,7 @@ void MixedDay(Installation& s) {
   s.outRows = {{"07:45", "Rhein Hub", "2:244/0", "33k6", "2.2 Kb", "3.3 Kb"},
                {"09:30", "Hub Nord", "2:240/0", "28k8", "71.7 Kb", "4.8 Mb"},
                {"10:10", "Sued Hub", "2:246/0", "14k4", "---", "40.0 Kb"}};
+  s.screen.push_back(NoticeRow("Logfile 2 fehlt: ", s.dir / "logs/LINE2.LOG"));
 }
 
 // Seventeen inbound sessions in scrambled order make two pages; one name of
@@ -392,7 +404,7 @@ TEST(RunE2E, BothProgramsWriteTheDaysBulletins) {
       RemoveBulletins(s);
       ProcResult r = RunIn(bin, s.cwd, s.env);
       EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-      EXPECT_EQ(AfterBanner(r.out), std::vector<std::string>{kDone}) << r.out;
+      EXPECT_EQ(AfterBanner(r.out), s.screen) << r.out;
       EXPECT_EQ(r.err, "");
       ASSERT_TRUE(FileExists(s.inFile) && FileExists(s.outFile));
       EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
@@ -432,7 +444,7 @@ TEST(RunE2E, SessionsBeyondSixHundredAreDroppedAndReported) {
     std::vector<std::string> rows = AfterBanner(r.out);
     ASSERT_EQ(rows.size(), 2u) << r.out;
     EXPECT_EQ(rows[0], kDone);
-    EXPECT_EQ(rows[1].rfind("  Hinweis: 3 ", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[1], NoticeRow("3 eingehende Sitzungen fehlen im Bulletin (max. 600)."));
     const std::string in = ReadFile(s.inFile);
     EXPECT_TRUE(SameBytes(s.ExpectedIn(), in));
     EXPECT_NE(in.find("(Seite 38/38)"), std::string::npos);
@@ -598,6 +610,78 @@ TEST(RunE2E, DemoRunGivesTwoInboundPagesAndOneOutboundPage) {
   EXPECT_EQ(Count(out, rowStart), 5);
   EXPECT_EQ(Count(out, pageEnd), 1);
   EXPECT_EQ(Count(out, "(Seite 1/1)"), 1);
+}
+
+// ----- Notices -----
+
+TEST(RunE2E, LogsThatCouldNotBeOpenedAreNamedAfterTheClosingLine) {
+  Installation s;
+  s.cfg.lines = "3";
+  s.WriteConfig();
+  Log log;
+  Inbound(log, {"10:00:00", "14400", "Zeta Box", "2:240/100", 1536, 0});
+  WriteFile(s.dir / "logs/LINE1.LOG", log.text);
+  MakeDir(s.dir / "logs/LINE3.LOG");  // a directory where the log should be
+  s.inRows = {{"10:00", "Zeta Box", "2:240/100", "14k4", "1.5 Kb", "---"}};
+  const std::vector<std::string> screen = {
+      kDone, NoticeRow("Logfile 2 fehlt: ", s.dir / "logs/LINE2.LOG"),
+      NoticeRow("Logfile 3 nicht lesbar: ", s.dir / "logs/LINE3.LOG")};
+  for (const auto& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    RemoveBulletins(s);
+    ProcResult r = RunIn(bin, s.cwd);
+    // The bulletins were written as the settings asked: the run ended well.
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(AfterBanner(r.out), screen) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
+    EXPECT_TRUE(SameBytes(s.ExpectedOut(), ReadFile(s.outFile)));
+    // A quiet run has something to report: it shows the same screen.
+    ProcResult quiet = RunIn(bin, s.cwd, {}, {"-q"});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.out, r.out);
+  }
+}
+
+// A log whose path is longer than 79 characters: mivok2 reads it, mivok takes
+// only the first 79 characters of a log's path and says why it read nothing.
+TEST(RunE2E, NoLogReadIsSaidPlainly) {
+  Installation s;
+  std::string deep = s.dir / "logs";
+  while (deep.size() < 90) deep += "/verzeichnis";
+  MakeDir(deep);
+  s.cfg.logFilePath = deep;
+  s.WriteConfig();
+  Log log;
+  Inbound(log, {"10:00:00", "14400", "Zeta Box", "2:240/100", 1536, 0});
+  WriteFile(deep + "/LINE1.LOG", log.text);
+  const std::string none = NoticeRow(
+      "Kein Logfile konnte gelesen werden (MIVOK.CFG pr\x81"
+      "fen).");
+
+  ProcResult r = RunIn(MivokBin(), s.cwd);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  const std::vector<std::string> screen = {
+      kDone, NoticeRow("Logfile 1 Pfad l\x84nger als 79 Zeichen: ", deep + "/LINE1.LOG"), none};
+  EXPECT_EQ(AfterBanner(r.out), screen) << r.out;
+  EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
+
+  r = RunIn(Mivok2Bin(), s.cwd);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(AfterBanner(r.out), std::vector<std::string>{kDone}) << r.out;
+  s.inRows = {{"10:00", "Zeta Box", "2:240/100", "14k4", "1.5 Kb", "---"}};
+  EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
+
+  // No LOGFILENAME at all: nothing to name, but nothing was read either.
+  s.cfg.logFileName = "";
+  s.WriteConfig();
+  s.inRows = {};
+  for (const auto& bin : kBoth) {
+    r = RunIn(bin, s.cwd);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(AfterBanner(r.out), (std::vector<std::string>{kDone, none})) << r.out;
+    EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
+  }
 }
 
 // ----- Another day's report, quiet runs -----

@@ -225,6 +225,7 @@ TEST(TerminalE2E, NormalRunShowsBannerColoursAndClosingRowAndRestoresColours) {
       SCOPED_TRACE(bin + ", " + c.what);
       Install s;
       s.Config();
+      WriteFile(s.dir / "logs/LINE1.LOG", "");  // a log without sessions: no notice
       Pane pane(s.dir.path());
       ASSERT_TRUE(pane.ok());
       ASSERT_EQ(pane.RunCommand(s.Cd() + "; " + bin, c.prelude), 0);

@@ -1,5 +1,6 @@
 // The run from start to end: tables, banner, settings, logs, bulletins.
 #include "bulletin/bulletin.h"
+#include "driver/notices.h"
 #include "driver/run.h"
 #include "logscan/logscan.h"
 #include "text/helpers.h"
@@ -115,8 +116,13 @@ int RunProgram(Run& run) {
   for (int i = 1; i <= settings.lineCount; ++i) {
     Str path = logDir;
     path.Append(settings.logFileNames[i].view());
-    if (OpenLogShared(sys, run.logFile, path.view(), run.variant.logPathMax)) {
+    int error = 0;
+    if (OpenLogShared(sys, run.logFile, path.view(), run.variant.logPathMax, &error)) {
       scanner.ParseLogFile(run.logFile);
+      ++run.logsRead;
+    } else if (!settings.logFileNames[i].empty()) {
+      // A line without a name (LOGFILENAME without "%_") has no log to miss.
+      run.logErrors[i] = static_cast<std::int16_t>(error);
     }
   }
 
@@ -125,6 +131,8 @@ int RunProgram(Run& run) {
   ConGotoXY(con, 3, ConWhereY(con) - 1);
   ConWrite(con, "Verarbeitung abgeschlossen!                           ");
   ConLineEnd(con);
+  ShowLogNotices(run);
+  if (run.tables.inbound.dropped != 0 || run.tables.outbound.dropped != 0) run.noticeShown = true;
   ReportDroppedSessions(run.tables, con);
 
   ReleaseSessionTables(run.tables, sys);

@@ -1,7 +1,7 @@
 // The driver's own screen: banner, closing line, colours, memory check.
 //
-// The run loads a real MIVOK.CFG (found through MIVOKCFG) whose logs do not
-// exist, so it goes through every step without sessions.  The rows are
+// The run loads a real MIVOK.CFG (found through MIVOKCFG) whose logs are
+// empty, so it goes through every step without sessions and without notices.  The rows are
 // checked relative to the start row R as a normal run leaves them:
 //   R+1 banner, R+2 build line, R+3 untouched, R+4 the progress row with the
 //   closing line.
@@ -36,7 +36,7 @@ class ConfigDir {
     std::string dir = path_.string();
     std::ofstream f(path_ / "MIVOK.CFG", std::ios::binary);
     f << "[INIT]\r\n"
-      << "LOGFILENAME NOLOG%_.LOG\r\n"
+      << "LOGFILENAME EMPTY%_.LOG\r\n"
       << "LOGFILEPATH " << dir << "\r\n"
       << "OUTPATH " << dir << "\r\n"
       << "LINES 2\r\n"
@@ -45,6 +45,8 @@ class ConfigDir {
       << "[INFO]\r\nBBSNAME Test-Box\r\n"
       << "[DESCRIPTIONS]\r\nOUTINFO Raus\r\nININFO Rein\r\nSTART Start\r\n"
       << "SYSTEM System\r\nNUMBER Nummer\r\nBPS Bps\r\nSENT Gesendet\r\nRECV Empfangen\r\n";
+    std::ofstream(path_ / "EMPTY1.LOG", std::ios::binary);
+    std::ofstream(path_ / "EMPTY2.LOG", std::ios::binary);
   }
   ~ConfigDir() {
     std::error_code ec;

@@ -43,6 +43,10 @@ struct Run {
   ReportDay reportDay;  // the day reported on; the settings' stamp is built from it
   Settings settings;
   TextFile logFile;  // the settings file, then each log in turn
+  // The DOS error of each log that could not be opened (0 for one that was
+  // read or has no name), and how many were read.
+  std::int16_t logErrors[kMaxLogFiles + 1] = {};
+  int logsRead = 0;
 };
 
 // Prepares a fresh run on a platform.

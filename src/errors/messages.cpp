@@ -154,7 +154,7 @@ void RuntimeErrorStop(const ErrorStop& stop, int code, std::string_view fileName
     line.Append(")");
     if (!fileName.empty()) {
       line.Append(" bei Datei ");
-      line.Append(fileName);
+      line.Append(SystemPath(fileName).view());
     }
     ConFlush(con);
     sys.WriteErrorLine(line.view());
@@ -166,7 +166,7 @@ void RuntimeErrorStop(const ErrorStop& stop, int code, std::string_view fileName
     line.Append(ErrorMessageText(code));
     if (!fileName.empty()) {
       line.Append(" (");
-      line.Append(fileName);
+      line.Append(SystemPath(fileName).view());
       line.Append(")");
     }
     ConWrite(con, line.view());

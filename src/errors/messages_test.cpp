@@ -189,7 +189,7 @@ TEST(RuntimeErrorStopTest, NamesTheNumberAndEndsWithIt) {
     ConWrite(sys.console(), "  Verarbeite");  // mid-row: the message starts on a row of its own
     int code = -1;
     try {
-      RuntimeErrorStop(stop, 101, "OUT.BBS");
+      RuntimeErrorStop(stop, 101, "out\\OUT.BBS");
     } catch (const RunEnded& e) {
       code = e.code;
     }
@@ -197,7 +197,12 @@ TEST(RuntimeErrorStopTest, NamesTheNumberAndEndsWithIt) {
     std::string shown = toErrorOutput ? sys.errorOutput : sys.Row(4);
     EXPECT_NE(shown.find("101"), std::string::npos) << toErrorOutput << ": " << shown;
     EXPECT_NE(shown.find("Schreibfehler auf Diskette/Platte"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("OUT.BBS"), std::string::npos) << shown;
+    // The path as the system writes it.
+#ifdef _WIN32
+    EXPECT_NE(shown.find("out\\OUT.BBS"), std::string::npos) << shown;
+#else
+    EXPECT_NE(shown.find("out/OUT.BBS"), std::string::npos) << shown;
+#endif
     EXPECT_EQ(sys.Row(3), "  Verarbeite");
   }
 }

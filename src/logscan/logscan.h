@@ -71,8 +71,10 @@ class LogScanner {
 };
 
 // Opens the log at path (cut to pathMax characters) on file, for reading only
-// and without asking for exclusive use.  True when the file is open.
-bool OpenLogShared(Platform& sys, TextFile& file, std::string_view path, std::size_t pathMax);
+// and without asking for exclusive use.  True when the file is open; else,
+// when error is given, the DOS error number of the failed open in *error.
+bool OpenLogShared(Platform& sys, TextFile& file, std::string_view path, std::size_t pathMax,
+                   int* error = nullptr);
 
 // The amount of a SEND or RECV line (0 when it cannot be read).
 std::int32_t TransferAmount(std::string_view line);

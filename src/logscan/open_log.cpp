@@ -12,7 +12,8 @@
 
 namespace mivok {
 
-bool OpenLogShared(Platform& sys, TextFile& file, std::string_view path, std::size_t pathMax) {
+bool OpenLogShared(Platform& sys, TextFile& file, std::string_view path, std::size_t pathMax,
+                   int* error) {
   std::string_view p = path.substr(0, pathMax);
   int openError = TextOpen(file, sys, p);
 
@@ -24,6 +25,7 @@ bool OpenLogShared(Platform& sys, TextFile& file, std::string_view path, std::si
     (void)sys.SetAttributes(p, kAttrArchive);
     (void)sys.SetAttributes(p, saved);
   }
+  if (error) *error = openError;
   return openError == 0;
 }
 

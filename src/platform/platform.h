@@ -101,6 +101,18 @@ class Platform {
   virtual void WriteErrorLine(std::string_view line) = 0;
 };
 
+// A program path (backslashes) as this system writes paths, for messages:
+// unchanged on Windows, with "/" for every backslash elsewhere.
+inline Str SystemPath(std::string_view programPath) {
+  Str p(programPath);
+#ifndef _WIN32
+  for (std::uint8_t i = 0; i < p.len; ++i) {
+    if (p.data[i] == '\\') p.data[i] = '/';
+  }
+#endif
+  return p;
+}
+
 // Ends the run with the exit code through the platform.
 [[noreturn]] inline void EndRun(Platform& sys, int code) {
   sys.Exit(code);

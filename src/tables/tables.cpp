@@ -90,7 +90,8 @@ void ReportDropped(Console& con, const SessionTable& table, const char* directio
   line.Append(DecimalText(table.dropped).view());
   line.Append(" ");
   line.Append(direction);
-  line.Append(" Sitzungen passten nicht mehr in die Tabelle (max. 600).");
+  // At most 79 columns, whatever the count: the row must not wrap.
+  line.Append(" Sitzungen fehlen im Bulletin (max. 600).");
   ConWrite(con, line.view());
   ConLineEnd(con);
 }

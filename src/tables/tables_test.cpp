@@ -170,15 +170,12 @@ TEST_F(SessionTableTest, DroppedSessionsAreReportedPerDirection) {
   sys.StartScreen(5);
   for (int i = 1; i <= 603; ++i) Append(tables.outbound, i);
   ReportDroppedSessions(tables, sys.console());
-  EXPECT_EQ(sys.Row(5),
-            "  Hinweis: 3 ausgehende Sitzungen passten nicht mehr in die Tabelle (max. 600).");
+  EXPECT_EQ(sys.Row(5), "  Hinweis: 3 ausgehende Sitzungen fehlen im Bulletin (max. 600).");
   EXPECT_EQ(sys.Row(6), "");
   for (int i = 1; i <= 601; ++i) Append(tables.inbound, i);
   ReportDroppedSessions(tables, sys.console());
-  EXPECT_EQ(sys.Row(6),
-            "  Hinweis: 1 eingehende Sitzungen passten nicht mehr in die Tabelle (max. 600).");
-  EXPECT_EQ(sys.Row(7),
-            "  Hinweis: 3 ausgehende Sitzungen passten nicht mehr in die Tabelle (max. 600).");
+  EXPECT_EQ(sys.Row(6), "  Hinweis: 1 eingehende Sitzungen fehlen im Bulletin (max. 600).");
+  EXPECT_EQ(sys.Row(7), "  Hinweis: 3 ausgehende Sitzungen fehlen im Bulletin (max. 600).");
   // A reset empties the table and forgets what was dropped.
   ResetSessionTables(tables);
   EXPECT_EQ(TableCount(tables.outbound), 0);

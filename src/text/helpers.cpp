@@ -118,4 +118,15 @@ Str DecimalText(std::int64_t n) {
   return Str(std::string_view(buf + i, sizeof buf - i));
 }
 
+Str MiddleCut(std::string_view s, std::size_t width) {
+  if (s.size() <= width) return Str(s);
+  if (width <= 3) return Str(s.substr(0, width));
+  std::size_t keep = width - 3;
+  std::size_t head = keep / 2;
+  Str cut(s.substr(0, head));
+  cut.Append("...");
+  cut.Append(s.substr(s.size() - (keep - head)));
+  return cut;
+}
+
 }  // namespace mivok

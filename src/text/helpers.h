@@ -32,5 +32,8 @@ std::size_t Pos(std::string_view needle, std::string_view hay);
 std::string_view Copy(std::string_view s, std::size_t start, std::size_t count);
 // Decimal text of n, no sign for positive numbers, no blanks.
 Str DecimalText(std::int64_t n);
+// s when it has at most width characters; else its start and its end with
+// "..." between them, width characters in all (a path keeps its file name).
+Str MiddleCut(std::string_view s, std::size_t width);
 
 }  // namespace mivok

@@ -103,5 +103,30 @@ TEST(ReadIntegerTest, WholeTextMustBeANumber) {
   for (const auto& c : cases) EXPECT_EQ(ReadInteger(c.in), c.out) << '"' << c.in << '"';
 }
 
+TEST(HelpersTest, MiddleCutKeepsBothEnds) {
+  const struct {
+    const char* in;
+    std::size_t width;
+    const char* out;
+  } cases[] = {
+      {"/bbs/logs/FD1.LOG", 17, "/bbs/logs/FD1.LOG"},  // fits exactly
+      {"/bbs/logs/FD1.LOG", 16, "/bbs/l...FD1.LOG"},   // odd room: the end keeps more
+      {"/bbs/logs/FD1.LOG", 15, "/bbs/l...D1.LOG"},
+      {"abcdef", 4, "...f"},
+      {"abcdef", 3, "abc"},
+      {"", 5, ""},
+  };
+  for (const auto& c : cases) {
+    Str cut = MiddleCut(c.in, c.width);
+    EXPECT_EQ(cut.view(), c.out) << c.in << " in " << c.width;
+    EXPECT_LE(cut.size(), c.width);
+  }
+  // A path of 255 characters comes out exactly as wide as asked.
+  std::string longPath(251, 'x');
+  longPath += "/F.L";
+  EXPECT_EQ(MiddleCut(longPath, 51).view(),
+            std::string(24, 'x') + "...x" + std::string(19, 'x') + "/F.L");
+}
+
 }  // namespace
 }  // namespace mivok

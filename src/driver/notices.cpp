@@ -1,0 +1,71 @@
+// Notices for logs that could not be opened and for a run without any log.
+#include "driver/notices.h"
+
+#include "driver/run.h"
+#include "text/helpers.h"
+
+namespace mivok {
+
+namespace {
+
+constexpr std::string_view kNoticeStart = "  Hinweis: ";
+
+// Why the log could not be opened, in a few words.
+Str Reason(const Run& run, std::size_t pathLength, int error) {
+  Str r;
+  if (pathLength > run.variant.logPathMax) {
+    // mivok takes only the first 79 characters of a log's path.
+    r = "Pfad l\x84nger als ";
+    r.Append(DecimalText(static_cast<std::int64_t>(run.variant.logPathMax)).view());
+    r.Append(" Zeichen");
+    return r;
+  }
+  switch (error) {
+    case kErrFileNotFound:
+    case kErrPathNotFound:
+      return Str("fehlt");
+    case kErrAccessDenied:
+      return Str("nicht lesbar");
+    default:
+      r = "nicht lesbar, Fehler ";
+      r.Append(DecimalText(error).view());
+      return r;
+  }
+}
+
+}  // namespace
+
+void ShowNotice(Run& run, std::string_view text) {
+  Str line(kNoticeStart);
+  line.Append(text);
+  Console& con = *run.con;
+  ConWrite(con, line.view().substr(0, kNoticeWidth));
+  ConLineEnd(con);
+  run.noticeShown = true;
+}
+
+void ShowLogNotices(Run& run) {
+  const Settings& settings = run.settings;
+  Str logDir = WithBackslash(settings.values[kLogFilePath].view());
+  for (int i = 1; i <= settings.lineCount; ++i) {
+    if (run.logErrors[i] == 0) continue;
+    Str path = logDir;
+    path.Append(settings.logFileNames[i].view());
+    // "Logfile 2 fehlt: " and as much of the path as the row has room for.
+    Str text("Logfile ");
+    text.Append(DecimalText(i).view());
+    text.Append(" ");
+    text.Append(Reason(run, path.size(), run.logErrors[i]).view());
+    text.Append(": ");
+    std::size_t room = kNoticeWidth - kNoticeStart.size() - text.size();
+    text.Append(MiddleCut(SystemPath(path.view()).view(), room).view());
+    ShowNotice(run, text.view());
+  }
+  if (run.logsRead == 0) {
+    ShowNotice(run,
+               "Kein Logfile konnte gelesen werden (MIVOK.CFG pr\x81"
+               "fen).");
+  }
+}
+
+}  // namespace mivok

@@ -1,0 +1,89 @@
+// The notices after the closing line: one row each, never wider than 79.
+#include "driver/notices.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "driver/run.h"
+#include "platform/test_platform.h"
+
+namespace mivok {
+namespace {
+
+class NoticesTest : public ::testing::Test {
+ protected:
+  void Start(const Variant& variant, const std::string& logPath, int lines) {
+    run = std::make_unique<mivok::Run>();
+    InitRun(*run, sys, variant);
+    sys.StartScreen(5);
+    run->settings.values[kLogFilePath] = logPath;
+    run->settings.lineCount = static_cast<std::uint16_t>(lines);
+    for (int i = 1; i <= lines; ++i) {
+      run->settings.logFileNames[i] = "FD" + std::to_string(i) + ".LOG";
+    }
+  }
+
+  TestPlatform sys;
+  std::unique_ptr<mivok::Run> run;
+};
+
+TEST_F(NoticesTest, EachUnreadLogIsNamedWithItsReasonAndPath) {
+  Start(kMivok2, "\\bbs\\fd", 4);
+  run->logErrors[1] = kErrFileNotFound;
+  run->logErrors[3] = kErrAccessDenied;
+  run->logErrors[4] = 152;
+  run->logsRead = 1;
+  ShowLogNotices(*run);
+  // Rows of their own, in the order of the logs, the path as the system writes it.
+  const std::string dir(SystemPath("\\bbs\\fd\\").view());
+  EXPECT_EQ(sys.Row(5), "  Hinweis: Logfile 1 fehlt: " + dir + "FD1.LOG");
+  EXPECT_EQ(sys.Row(6), "  Hinweis: Logfile 3 nicht lesbar: " + dir + "FD3.LOG");
+  EXPECT_EQ(sys.Row(7), "  Hinweis: Logfile 4 nicht lesbar, Fehler 152: " + dir + "FD4.LOG");
+  EXPECT_EQ(sys.Row(8), "");
+  EXPECT_TRUE(run->noticeShown);
+}
+
+TEST_F(NoticesTest, ALongPathIsCutInItsMiddle) {
+  const std::string dir(120, 'd');
+  Start(kMivok2, dir, 1);
+  run->logErrors[1] = kErrFileNotFound;
+  ShowLogNotices(*run);
+  const std::string start = "  Hinweis: Logfile 1 fehlt: ";
+  const std::size_t room = 79 - start.size();
+  // The path's start and end, "..." between them, 79 columns in all.
+  const std::string path = dir + std::string(SystemPath("\\").view()) + "FD1.LOG";
+  const std::size_t head = (room - 3) / 2;
+  EXPECT_EQ(sys.Row(5),
+            start + path.substr(0, head) + "..." + path.substr(path.size() - (room - 3 - head)));
+  EXPECT_EQ(sys.Row(5).size(), 79u);
+  EXPECT_EQ(sys.Row(6),
+            "  Hinweis: Kein Logfile konnte gelesen werden (MIVOK.CFG pr\x81"
+            "fen).");
+  EXPECT_EQ(sys.Row(7), "");
+}
+
+// mivok takes a log's path only to its 79th character: a longer one says so.
+TEST_F(NoticesTest, APathBeyondMivoksLimitIsNamedAsTooLong) {
+  const std::string dir(75, 'd');
+  Start(kMivok, dir, 1);
+  run->logErrors[1] = kErrFileNotFound;
+  run->logsRead = 0;
+  ShowLogNotices(*run);
+  EXPECT_EQ(sys.Row(5).rfind("  Hinweis: Logfile 1 Pfad l\x84nger als 79 Zeichen: ddd", 0), 0u)
+      << sys.Row(5);
+  EXPECT_LE(sys.Row(5).size(), 79u);
+}
+
+TEST_F(NoticesTest, NothingWhenEveryLogWasRead) {
+  Start(kMivok, "logs", 3);
+  run->logsRead = 3;
+  ShowLogNotices(*run);
+  EXPECT_EQ(sys.Row(5), "");
+  EXPECT_EQ(ConWhereY(sys.console()), 5);
+  EXPECT_FALSE(run->noticeShown);
+}
+
+}  // namespace
+}  // namespace mivok
