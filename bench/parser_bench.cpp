@@ -11,7 +11,7 @@
 
 #include "errors/messages.h"
 #include "logscan/logscan.h"
-#include "platform/test_platform.h"
+#include "platform/host.h"
 #include "tables/tables.h"
 #include "text/text_file.h"
 
@@ -66,7 +66,7 @@ fs::path WriteTemp(const std::string& name, const std::string& content) {
 
 // A scanner ready to parse, as the driver makes it after loading the settings.
 struct BenchRun {
-  TestPlatform sys;
+  HostPlatform sys;  // real files: the reading is what is measured
   ErrorStop stop{&sys};
   SessionTables tables;
   std::unique_ptr<TextFile> file = std::make_unique<TextFile>();
@@ -90,7 +90,7 @@ void BM_TextReadLine(benchmark::State& state) {
   std::size_t lines = 0;
   std::string content = OtherDays(8 << 20, &lines);
   fs::path p = WriteTemp("mivok_bench_reader.log", content);
-  TestPlatform sys;
+  HostPlatform sys;  // real files: the reading is what is measured
   auto f = std::make_unique<TextFile>();
   for (auto _ : state) {
     if (TextOpen(*f, sys, p.string()) != 0) std::abort();

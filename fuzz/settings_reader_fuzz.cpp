@@ -8,7 +8,7 @@
 #include <string>
 
 #include "errors/messages.h"
-#include "sandbox_platform.h"
+#include "platform/platform_memory.h"
 #include "settings/settings.h"
 #include "text/helpers.h"
 #include "text/text_file.h"
@@ -24,14 +24,9 @@ mivok::TextFile gFile;  // large: static storage
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static std::string root = mivok_fuzz::EnterSandbox();
-  static mivok_fuzz::SandboxPlatform sys(root);
-  static const mivok::ErrorStop stop{&sys};
-
-  std::FILE* f = std::fopen("MIVOK.CFG", "wb");
-  if (!f) std::abort();
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  mivok::MemoryPlatform sys;
+  const mivok::ErrorStop stop{&sys};
+  sys.AddFile("MIVOK.CFG", std::string_view(reinterpret_cast<const char*>(data), size));
 
   // The program's own table, with a few lower-case and umlaut entries.
   static const char* const kSections[] = {"INIT", "init", "INFO", "Größe", "", "ERROR"};
@@ -44,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     values[i] = "unchanged";
   }
   mivok::ReadSettingsFile(gFile, sys, stop, "MIVOK.CFG", sections, keys, values, kCount - 1, " ");
-  sys.CloseAll();
+  Check(sys.OpenHandles().empty());
   for (int i = 0; i < kCount; ++i) {
     std::string_view v = values[i].view();
     Check(v.find(';') == std::string_view::npos);

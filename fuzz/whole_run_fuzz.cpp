@@ -1,22 +1,19 @@
 // A whole run from fuzzed bytes: the input is split at lines "=====" into
-// MIVOK.CFG and up to four logs (LINE1.LOG ...), written into a private
-// directory, and the program runs on them with the in-memory screen.  A run
+// MIVOK.CFG and up to four logs (LINE1.LOG ...) on the in-memory platform, and
+// the program runs on them there, touching no disk.  A run
 // may end any way the program allows, but never crash, and a normal end must
 // leave two bulletins whose sizes follow from the tables and the settings by
 // the layout rules.
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "driver/run.h"
-#include "sandbox_platform.h"
+#include "platform/platform_memory.h"
 #include "settings/settings.h"
 #include "tables/tables.h"
 #include "text/helpers.h"
@@ -30,16 +27,8 @@ void Check(bool ok) {
 mivok::Run gRun;
 const mivok::Run gFresh{};
 
-void Put(const std::string& path, std::string_view bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
-long long SizeOf(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+long long SizeOf(const mivok::MemoryPlatform& sys, const std::string& path) {
+  return sys.Exists(path) ? static_cast<long long>(sys.Contents(path).size()) : -1;
 }
 
 std::size_t Len(std::string_view s) {
@@ -89,16 +78,14 @@ long long ExpectedSize(const mivok::Run& run, const mivok::SessionTable& table,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static std::string root = mivok_fuzz::EnterSandbox();
-  static mivok_fuzz::SandboxPlatform sys(root);
   if (size > 1 << 16) return 0;
-
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(root, ec)) {
-    std::filesystem::remove_all(e.path(), ec);
-  }
-  std::filesystem::create_directory(root + "/logs", ec);
-  std::filesystem::create_directory(root + "/out", ec);
+  // A fresh disk for each input; the calls need not be recorded.
+  mivok::MemoryPlatform sys;
+  sys.recording = false;
+  const std::string root = "C:\\FUZZ";
+  sys.SetCurrentDirectory(root);
+  sys.AddDirectory(root + "\\logs");
+  sys.AddDirectory(root + "\\out");
 
   std::string_view in(reinterpret_cast<const char*>(data), size);
   std::vector<std::string_view> parts;
@@ -110,16 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in.remove_prefix(p + sep.size());
   }
   parts.push_back(in);
-  Put(root + "/MIVOK.CFG", parts[0]);
+  sys.AddFile(root + "\\MIVOK.CFG", parts[0]);
   for (std::size_t i = 1; i < parts.size(); ++i) {
-    Put(root + "/logs/LINE" + std::to_string(i) + ".LOG", parts[i]);
+    sys.AddFile(root + "\\logs\\LINE" + std::to_string(i) + ".LOG", parts[i]);
   }
 
   // The last byte picks the program; the screen starts on any row.
   const mivok::Variant& variant = size > 0 && (data[size - 1] & 1) ? mivok::kMivok2 : mivok::kMivok;
   gRun = gFresh;
   sys.StartScreen(size > 1 ? 1 + data[size - 2] % 25 : 1);
-  sys.errorOutput.clear();
   mivok::InitRun(gRun, sys, variant);
   int code;
   try {
@@ -127,26 +113,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const mivok::RunEnded& e) {
     code = e.code;
   }
-  sys.CloseAll();
-  struct FreeAtEnd {
-    ~FreeAtEnd() { sys.FreeBlocks(); }
-  } freeAtEnd;
-  if (!variant.fixedTables && sys.blocks().size() == 6) {
+  // Released blocks stay readable until the platform goes.
+  if (!variant.fixedTables && sys.reserved.size() == 6) {
     // The chunks in the order they were reserved: inbound 1, outbound 1, ...
     for (int c = 0; c < mivok::kChunkCount; ++c) {
-      gRun.tables.inbound.chunks[c] = static_cast<mivok::SessionRecord*>(sys.blocks()[2 * c]);
-      gRun.tables.outbound.chunks[c] = static_cast<mivok::SessionRecord*>(sys.blocks()[2 * c + 1]);
+      gRun.tables.inbound.chunks[c] = static_cast<mivok::SessionRecord*>(sys.reserved[2 * c]);
+      gRun.tables.outbound.chunks[c] = static_cast<mivok::SessionRecord*>(sys.reserved[2 * c + 1]);
     }
   }
+  Check(sys.GuardsIntact());
 
-  // Configuration faults, and the file errors a create in the sandbox can
-  // meet (a name that is a directory, a missing or refused path).
+  // Configuration faults, and the file errors a create can meet (a name
+  // that is a directory, a missing or refused path).
   switch (code) {
     case 0:
       break;
     case 2:   // no MIVOK.CFG cannot happen, but a file "not found" can
     case 3:   // directory check, or a create in a missing directory
-    case 5:   // a create on a directory name or outside the sandbox
+    case 5:   // a create on a directory name or a read-only file
     case 99:  // LINES
       return 0;
     default:
@@ -160,24 +144,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string dir(mivok::WithBackslash(gRun.settings.values[mivok::kOutPath].view()).view());
   std::string inPath = dir + std::string(gRun.settings.values[mivok::kInfName].view());
   std::string outPath = dir + std::string(gRun.settings.values[mivok::kOutfName].view());
-  char hostIn[4096], hostOut[4096];
-  mivok::HostPath(inPath, hostIn, sizeof hostIn);
-  mivok::HostPath(outPath, hostOut, sizeof hostOut);
   long long wantIn =
       ExpectedSize(gRun, gRun.tables.inbound, gRun.settings.values[mivok::kInInfo].view());
   long long wantOut =
       ExpectedSize(gRun, gRun.tables.outbound, gRun.settings.values[mivok::kOutInfo].view());
   if (std::getenv("MIVOK_FUZZ_DEBUG")) {
-    std::fprintf(stderr, "in %s: %lld want %lld\nout %s: %lld want %lld\n", hostIn, SizeOf(hostIn),
-                 wantIn, hostOut, SizeOf(hostOut), wantOut);
+    std::fprintf(stderr, "in %s: %lld want %lld\nout %s: %lld want %lld\n", inPath.c_str(),
+                 SizeOf(sys, inPath), wantIn, outPath.c_str(), SizeOf(sys, outPath), wantOut);
   }
-  if (std::string(hostIn) == hostOut) {
+  if (sys.SameFile(inPath, outPath)) {
     // One file named twice: both handles write it from its start, so the
     // longer of the two bulletins sets the size.
-    Check(SizeOf(hostOut) == (wantIn > wantOut ? wantIn : wantOut));
+    Check(SizeOf(sys, outPath) == (wantIn > wantOut ? wantIn : wantOut));
   } else {
-    Check(SizeOf(hostIn) == wantIn);
-    Check(SizeOf(hostOut) == wantOut);
+    Check(SizeOf(sys, inPath) == wantIn);
+    Check(SizeOf(sys, outPath) == wantOut);
   }
   return 0;
 }

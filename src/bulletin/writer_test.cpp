@@ -1,128 +1,34 @@
 // The bulletin files byte for byte, the screen line and the error stops.
 //
-// The expected bytes are put together here from the layout of a page (colour
-// codes, repeat codes, frame characters, 23 lines a page), independently of
-// the writer, and compared with the files it leaves in a temporary directory.
+// The expected bytes are put together from the layout of a page (colour
+// codes, repeat codes, frame characters, 23 lines a page) by the tests'
+// support library, independently of the writer, and compared with the files
+// it leaves on the in-memory platform.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <sstream>
+#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "bulletin/bulletin.h"
 #include "errors/messages.h"
-#include "platform/test_platform.h"
+#include "platform/platform_memory.h"
+#include "support/bulletin_bytes.h"
+#include "support/run_end.h"
 #include "tables/tables.h"
 
 namespace mivok {
 namespace {
 
-namespace fs = std::filesystem;
+// ----- The expected bytes: tests/support builds them from the layout -----
 
-// ----- Builders of the expected bytes -----
-
-const std::string kCrLf = "\r\n";
-
-std::string Colour(unsigned attr) {
-  return std::string{'\x16', '\x01', '\x10', static_cast<char>(attr)};
-}
-
-std::string Repeat(char ch, int count) {
-  EXPECT_GE(count, 0);
-  EXPECT_LE(count, 255);
-  return std::string{'\x19', ch, static_cast<char>(count)};
-}
-
-int Len(const std::string& s) {
-  return static_cast<int>(s.size());
-}
-
-std::string Header(const std::string& bbs) {
-  return "\x0C" + Colour(0x97) + " mivok 1.12 BETA" + std::string(kMakersNotice) +
-         Repeat(' ', 42 - Len(bbs)) + bbs + " " + "\x16\x08\x01\x03" + Colour(0x8F) + kCrLf;
-}
-
-struct Headings {
-  std::string start, system, number, bps, sent, recv;
-};
-
-std::string HeadingLine(const Headings& h) {
-  std::string s = " " + Colour(0x89) + "\xDA" + Colour(0x8A) + h.start + Colour(0x89) +
-                  Repeat('\xC4', 5 - Len(h.start));
-  const std::pair<const std::string*, int> others[] = {
-      {&h.system, 29}, {&h.number, 17}, {&h.bps, 4}, {&h.sent, 8}, {&h.recv, 8}};
-  for (const auto& [text, width] : others) {
-    s += Colour(0x89) + "\xC2" + Colour(0x8A) + *text + Colour(0x89) +
-         Repeat('\xC4', width - Len(*text));
-  }
-  return s + Colour(0x89) + "\xBF" + kCrLf;
-}
-
-// The six values as they are to be shown (already trimmed and cut).
-struct Shown {
-  std::string start, system, address, speed, sent, recv;
-};
-
-std::string Row(const Shown& v) {
-  const std::string bar = Colour(0x89) + "\xB3" + Colour(0x83);
-  return " \xB3" + Colour(0x83) + v.start +                    //
-         bar + v.system + Repeat(' ', 29 - Len(v.system)) +    //
-         bar + v.address + Repeat(' ', 17 - Len(v.address)) +  //
-         bar + v.speed + Repeat(' ', 4 - Len(v.speed)) +       //
-         bar + Repeat(' ', 8 - Len(v.sent)) + v.sent +         //
-         bar + Repeat(' ', 8 - Len(v.recv)) + v.recv +         //
-         Colour(0x89) + "\xB3" + kCrLf;
-}
-
-std::string Frame() {
-  const unsigned char bytes[] = {0x20, 0xC0, 0x19, 0xC4, 0x05, 0xC1, 0x19, 0xC4, 0x1D,
-                                 0xC1, 0x19, 0xC4, 0x11, 0xC1, 0x19, 0xC4, 0x04, 0xC1,
-                                 0x19, 0xC4, 0x08, 0xC1, 0x19, 0xC4, 0x08, 0xD9};
-  return std::string(std::begin(bytes), std::end(bytes)) + kCrLf;
-}
-
-std::string Footer(const std::string& title, int m, int n) {
-  const std::string page = "(Seite " + std::to_string(m) + "/" + std::to_string(n) + ")";
-  return Colour(0x8F) + " " + title + Repeat(' ', 63 - Len(title)) + page +
-         Repeat(' ', 15 - Len(page)) + Colour(0x87) + kCrLf;
-}
-
-// What the header, the headings and the footer show.
-struct Layout {
-  std::string bbs;
-  Headings headings;
-  std::string title;
-};
-
-std::string Page(const Layout& layout, const std::vector<std::string>& rows, int m, int n) {
-  std::string s = Header(layout.bbs) + kCrLf + HeadingLine(layout.headings);
-  for (const auto& r : rows) s += r;
-  s += Frame();
-  for (std::size_t k = rows.size(); k < 17; ++k) s += kCrLf;
-  return s + Footer(layout.title, m, n) + "\x01\x0C" + kCrLf;
-}
-
-// A whole bulletin: 16 rows a page, at least one page.
-std::string Bulletin(const Layout& layout, const std::vector<Shown>& shown) {
-  const int n = shown.size() <= 16 ? 1 : static_cast<int>((shown.size() + 15) / 16);
-  std::string s;
-  for (int m = 1; m <= n; ++m) {
-    std::vector<std::string> rows;
-    for (std::size_t k = (m - 1) * 16; k < shown.size() && k < std::size_t(m) * 16; ++k)
-      rows.push_back(Row(shown[k]));
-    s += Page(layout, rows, m, n);
-  }
-  return s;
-}
+using test::Bulletin;
+using test::kCrLf;
+using test::BulletinPage;
+using Layout = test::PageLayout;
+using Shown = test::ShownRow;
 
 std::string TimeOf(int minutes) {
   char buf[8];
@@ -130,20 +36,12 @@ std::string TimeOf(int minutes) {
   return buf;
 }
 
-// ----- The fixture: the in-memory screen, bulletins in a temp dir -----
+// ----- The fixture: bulletins and screen on the in-memory platform -----
 
 class BulletinWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A fresh directory: create_directory refuses a name that exists.
-    static int serial = 0;
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (int tries = 0; tries < 100 && dir_.empty(); ++tries) {
-      fs::path p = fs::temp_directory_path() /
-                   ("mivok-bulletin-" + std::to_string(stamp) + "-" + std::to_string(serial++));
-      if (fs::create_directory(p)) dir_ = p.string();
-    }
-    ASSERT_FALSE(dir_.empty());
+    sys.AddDirectory(dir_);
     ReserveSessionTables(tables, sys);
     ClearSessionTables(tables);
     ResetSessionTables(tables);
@@ -153,11 +51,7 @@ class BulletinWriterTest : public ::testing::Test {
     layout.inboundName = "IN.BBS";
     layout.outboundName = "OUT.BBS";
   }
-  void TearDown() override {
-    ReleaseSessionTables(tables, sys);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void TearDown() override { ReleaseSessionTables(tables, sys); }
 
   void SetLayout(const Layout& in, const Layout& out) {
     layout.bbsName = in.bbs;
@@ -174,23 +68,15 @@ class BulletinWriterTest : public ::testing::Test {
   void Write() { WriteBulletins(sys, sys.console(), stop, layout, tables, kProgressRow); }
 
   std::string ReadFile(const std::string& name) {
-    std::ifstream f(dir_ + "/" + name, std::ios::binary);
-    EXPECT_TRUE(f.good()) << name;
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    EXPECT_TRUE(sys.Exists(dir_ + "\\" + name)) << name;
+    return sys.Contents(dir_ + "\\" + name);
   }
   std::string Inbound() { return ReadFile("IN.BBS"); }
   std::string Outbound() { return ReadFile("OUT.BBS"); }
 
-  // Runs the writer expecting a fatal end; returns its exit code (-1: none).
+  // Runs the writer expecting a fatal end; returns its exit code.
   int EndCode() {
-    try {
-      Write();
-    } catch (const RunEnded& e) {
-      return e.code;
-    }
-    return -1;
+    return test::EndCode([&] { Write(); });
   }
   bool ScreenShows(const std::string& text) {
     for (int r = 1; r <= 25; ++r)
@@ -199,11 +85,11 @@ class BulletinWriterTest : public ::testing::Test {
   }
 
   static constexpr int kProgressRow = 7;
-  TestPlatform sys;
+  MemoryPlatform sys;
   ErrorStop stop{&sys};
   SessionTables tables;
   BulletinLayout layout;
-  std::string dir_;
+  std::string dir_ = "C:\\BBS\\OUT";
   Layout inLayout{"Testbox Nord",
                   {"Zeit", "System", "Adresse", "Bps", "Sent", "Empf."},
                   "Eingehende Mail-Sitzungen"};
@@ -212,8 +98,8 @@ class BulletinWriterTest : public ::testing::Test {
 
 TEST_F(BulletinWriterTest, EmptyTablesGiveOnePageEachAndTheSortingLine) {
   Write();
-  EXPECT_EQ(Inbound(), Page(inLayout, {}, 1, 1));
-  EXPECT_EQ(Outbound(), Page(outLayout, {}, 1, 1));
+  EXPECT_EQ(Inbound(), BulletinPage(inLayout, {}, 1, 1));
+  EXPECT_EQ(Outbound(), BulletinPage(outLayout, {}, 1, 1));
   // Column 3 of the progress row, then a line end.
   EXPECT_EQ(sys.Row(7), "  Sortiere DatenArrays...");
   EXPECT_EQ(ConWhereY(sys.console()), 8);
@@ -230,10 +116,10 @@ TEST_F(BulletinWriterTest, SixteenRowsFillOnePageSeventeenMakeTwo) {
             "1k",
             "2k"};
     if (k < 16) {
-      AppendSession(tables.inbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
+      AppendSession(tables.inbound, v.start, v.system, v.address, v.speed, v.sent, v.received);
       in.push_back(v);
     }
-    AppendSession(tables.outbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
+    AppendSession(tables.outbound, v.start, v.system, v.address, v.speed, v.sent, v.received);
     out.push_back(v);
   }
   Write();
@@ -257,7 +143,7 @@ TEST_F(BulletinWriterTest, PagesForEachCountOfSessions) {
     for (int k = 0; k < count; ++k) {
       Shown v{TimeOf(2 * k), "Box " + std::to_string(k), "2:240/" + std::to_string(k), "14k4", "1k",
               "2k"};
-      AppendSession(tables.inbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
+      AppendSession(tables.inbound, v.start, v.system, v.address, v.speed, v.sent, v.received);
       in.push_back(v);
     }
     Write();
@@ -281,7 +167,7 @@ TEST_F(BulletinWriterTest, TwoHundredOneRecordsAreSortedTogetherOnThirteenPages)
     Shown v{TimeOf(1300 - 5 * k),       "System " + std::to_string(k),
             "1:1/" + std::to_string(k), "33k6",
             std::to_string(k) + "k",    ""};
-    AppendSession(tables.inbound, v.start, v.system, v.address, v.speed, v.sent, v.recv);
+    AppendSession(tables.inbound, v.start, v.system, v.address, v.speed, v.sent, v.received);
     in.push_back(v);
   }
   std::reverse(in.begin(), in.end());
@@ -290,7 +176,7 @@ TEST_F(BulletinWriterTest, TwoHundredOneRecordsAreSortedTogetherOnThirteenPages)
   EXPECT_EQ(Inbound(), expected);
   EXPECT_NE(expected.find("(Seite 13/13)"), std::string::npos);
   EXPECT_EQ(expected.find("(Seite 14/"), std::string::npos);
-  EXPECT_EQ(Outbound(), Page(outLayout, {}, 1, 1));
+  EXPECT_EQ(Outbound(), BulletinPage(outLayout, {}, 1, 1));
 }
 
 TEST_F(BulletinWriterTest, RowsShowTrimmedAndCutValuesWithTheirFills) {
@@ -323,9 +209,9 @@ TEST_F(BulletinWriterTest, RowsShowTrimmedAndCutValuesWithTheirFills) {
     ClearSessionTables(tables);
     ResetSessionTables(tables);
     const Shown& s = c.stored;
-    AppendSession(tables.inbound, s.start, s.system, s.address, s.speed, s.sent, s.recv);
+    AppendSession(tables.inbound, s.start, s.system, s.address, s.speed, s.sent, s.received);
     Write();
-    EXPECT_EQ(Inbound(), Page(inLayout, {Row(c.shown)}, 1, 1)) << c.name;
+    EXPECT_EQ(Inbound(), BulletinPage(inLayout, {c.shown}, 1, 1)) << c.name;
   }
 }
 
@@ -385,13 +271,13 @@ TEST_F(BulletinWriterTest, HeaderHeadingsAndTitlesAreCutToTheirRoom) {
   for (const auto& c : cases) {
     SetLayout(c.in, c.out);
     Write();
-    EXPECT_EQ(Inbound(), Page(c.shownIn, {}, 1, 1)) << c.name;
-    EXPECT_EQ(Outbound(), Page(c.shownOut, {}, 1, 1)) << c.name;
+    EXPECT_EQ(Inbound(), BulletinPage(c.shownIn, {}, 1, 1)) << c.name;
+    EXPECT_EQ(Outbound(), BulletinPage(c.shownOut, {}, 1, 1)) << c.name;
   }
 }
 
 TEST_F(BulletinWriterTest, MissingDirectoryStopsBeforeTheSortingLine) {
-  layout.directory = dir_ + "/missing";
+  layout.directory = dir_ + "\\missing";
   AppendSession(tables.inbound, "12:00", "late", "", "", "", "");
   AppendSession(tables.inbound, "01:00", "early", "", "", "", "");
   EXPECT_EQ(EndCode(), 3);
@@ -412,16 +298,28 @@ TEST_F(BulletinWriterTest, OutboundCreationFailureLeavesTheInboundEmpty) {
   EXPECT_EQ(Inbound(), "");
 }
 
-#ifndef _WIN32  // a device that is always full is a POSIX one
-TEST_F(BulletinWriterTest, FullDiskStopsWithItsErrorNumber) {
-  if (!fs::exists("/dev/full") || !fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/full";
-  layout.directory = "/dev";
-  layout.inboundName = "full";
-  layout.outboundName = "null";
-  EXPECT_EQ(EndCode(), 101);
-  EXPECT_TRUE(ScreenShows("Sortiere DatenArrays..."));
+// Faults while the bulletins are written stop the run with the system's
+// error number, after the sorting line.
+TEST_F(BulletinWriterTest, WriteFaultsStopWithTheirErrorNumber) {
+  struct Case {
+    const char* what;
+    std::function<void(FaultPlan&)> plan;
+    int code;
+  } cases[] = {
+      {"full disk", [](FaultPlan& p) { p.FillDiskAfter(100); }, kErrDiskWrite},
+      {"write fault on the outbound bulletin",
+       [](FaultPlan& p) { p.Fail(Op::kWrite, 2, kErrWriteProtected, "C:\\BBS\\OUT\\OUT.BBS"); },
+       kErrWriteProtected},
+      {"close fault", [](FaultPlan& p) { p.Fail(Op::kClose, 1, kErrDiskWrite); }, kErrDiskWrite},
+  };
+  for (const Case& c : cases) {
+    sys.plan.Clear();
+    c.plan(sys.plan);
+    sys.StartScreen(8);
+    EXPECT_EQ(EndCode(), c.code) << c.what;
+    EXPECT_TRUE(ScreenShows("Sortiere DatenArrays...")) << c.what;
+  }
 }
-#endif
 
 }  // namespace
 }  // namespace mivok

@@ -1,7 +1,8 @@
 // The driver's own screen: banner, closing line, colours, memory check.
 //
-// The run loads a real MIVOK.CFG (found through MIVOKCFG) whose logs are
-// empty, so it goes through every step without sessions and without notices.  The rows are
+// The run loads a MIVOK.CFG (found through MIVOKCFG) whose logs are empty,
+// so it goes through every step without sessions and without notices.  The
+// rows are
 // checked relative to the start row R as a normal run leaves them:
 //   R+1 banner, R+2 build line, R+3 untouched, R+4 the progress row with the
 //   closing line.
@@ -10,69 +11,47 @@
 // column 1 of that row, where "  Verarbeite Logfiles...    " covers it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "driver/run.h"
-#include "platform/test_platform.h"
+#include "platform/platform_memory.h"
+#include "support/run_end.h"
 
 namespace mivok {
 namespace {
 
-namespace fs = std::filesystem;
-
 const std::string kNameAndVersion = " mivok 1.12 BETA";
 
-class ConfigDir {
- public:
-  ConfigDir() {
-    std::random_device rd;
-    path_ = fs::temp_directory_path() /
-            ("mivok-driver-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    fs::create_directories(path_);
-    std::string dir = path_.string();
-    std::ofstream f(path_ / "MIVOK.CFG", std::ios::binary);
-    f << "[INIT]\r\n"
-      << "LOGFILENAME EMPTY%_.LOG\r\n"
-      << "LOGFILEPATH " << dir << "\r\n"
-      << "OUTPATH " << dir << "\r\n"
-      << "LINES 2\r\n"
-      << "INFNAME IN.BBS\r\n"
-      << "OUTFNAME OUT.BBS\r\n"
-      << "[INFO]\r\nBBSNAME Test-Box\r\n"
-      << "[DESCRIPTIONS]\r\nOUTINFO Raus\r\nININFO Rein\r\nSTART Start\r\n"
-      << "SYSTEM System\r\nNUMBER Nummer\r\nBPS Bps\r\nSENT Gesendet\r\nRECV Empfangen\r\n";
-    std::ofstream(path_ / "EMPTY1.LOG", std::ios::binary);
-    std::ofstream(path_ / "EMPTY2.LOG", std::ios::binary);
-  }
-  ~ConfigDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string str() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
+// Settings whose logs are empty, bulletins beside them.
+const std::string kConfig =
+    "[INIT]\r\n"
+    "LOGFILENAME EMPTY%_.LOG\r\n"
+    "LOGFILEPATH C:\\BBS\r\n"
+    "OUTPATH C:\\BBS\r\n"
+    "LINES 2\r\n"
+    "INFNAME IN.BBS\r\n"
+    "OUTFNAME OUT.BBS\r\n"
+    "[INFO]\r\nBBSNAME Test-Box\r\n"
+    "[DESCRIPTIONS]\r\nOUTINFO Raus\r\nININFO Rein\r\nSTART Start\r\n"
+    "SYSTEM System\r\nNUMBER Nummer\r\nBPS Bps\r\nSENT Gesendet\r\nRECV Empfangen\r\n";
 
 struct DriverTest : ::testing::Test {
-  ConfigDir cfg;
-  TestPlatform sys;
+  MemoryPlatform sys;
   std::unique_ptr<mivok::Run> run = std::make_unique<mivok::Run>();
 
-  DriverTest() { sys.env["MIVOKCFG"] = cfg.str(); }
+  DriverTest() {
+    sys.AddFile("C:\\BBS\\MIVOK.CFG", kConfig);
+    sys.AddFile("C:\\BBS\\EMPTY1.LOG", "");
+    sys.AddFile("C:\\BBS\\EMPTY2.LOG", "");
+    sys.SetCurrentDirectory("C:\\WORK");
+    sys.env["MIVOKCFG"] = "C:\\BBS";
+  }
 
   // Runs the program; returns the exit code (0 for a normal end).
   int RunIt(const Variant& v = kMivok) {
     InitRun(*run, sys, v);
-    try {
-      return RunProgram(*run);
-    } catch (const RunEnded& e) {
-      return e.code;
-    }
+    return test::EndCode([&] { return RunProgram(*run); });
   }
   // The row the settings step leaves for the driver's progress line.
   static int ProgressRowAfter(int bannerRow) { return bannerRow + 3; }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "driver/run.h"
-#include "platform/test_platform.h"
+#include "platform/platform_memory.h"
 
 namespace mivok {
 namespace {
@@ -25,7 +25,7 @@ class NoticesTest : public ::testing::Test {
     }
   }
 
-  TestPlatform sys;
+  MemoryPlatform sys;
   std::unique_ptr<mivok::Run> run;
 };
 

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "platform/test_platform.h"
+#include "platform/platform_memory.h"
+#include "support/run_end.h"
 
 namespace mivok {
 namespace {
@@ -107,22 +108,17 @@ TEST(ExitCodeForTest, LowEightBits) {
 class ShowErrorTest : public ::testing::Test {
  protected:
   // Puts the caller's last line on row 9 (cursor then at column 1 of row 10),
-  // switches to yellow, and shows the error; returns the exit code, -1 when
-  // ShowError came back.
+  // switches to yellow, and shows the error; returns the exit code, or
+  // kReturned when ShowError came back.
   int Show(std::int16_t code, std::string_view detail) {
     sys.StartScreen(9);
     ConWrite(sys.console(), std::string(60, 'x'));
     ConLineEnd(sys.console());
     ConSetForeground(sys.console(), 14);
-    try {
-      ShowError(sys, code, detail);
-    } catch (const RunEnded& e) {
-      return e.code;
-    }
-    return -1;
+    return test::EndCode([&] { ShowError(sys, code, detail); });
   }
 
-  TestPlatform sys;
+  MemoryPlatform sys;
 };
 
 TEST_F(ShowErrorTest, MessageOverTheCallersRowThenAnEmptyLine) {
@@ -183,17 +179,12 @@ TEST_F(ShowErrorTest, OnTheTopRowTheMessageStartsAtTheCursor) {
 
 TEST(RuntimeErrorStopTest, NamesTheNumberAndEndsWithIt) {
   for (bool toErrorOutput : {false, true}) {
-    TestPlatform sys;
+    MemoryPlatform sys;
     ErrorStop stop{&sys, "mivok2", toErrorOutput, false};
     sys.StartScreen(3, 1);
     ConWrite(sys.console(), "  Verarbeite");  // mid-row: the message starts on a row of its own
-    int code = -1;
-    try {
-      RuntimeErrorStop(stop, 101, "out\\OUT.BBS");
-    } catch (const RunEnded& e) {
-      code = e.code;
-    }
-    EXPECT_EQ(code, 101) << toErrorOutput;
+    EXPECT_EQ(test::EndCode([&] { RuntimeErrorStop(stop, 101, "out\\OUT.BBS"); }), 101)
+        << toErrorOutput;
     std::string shown = toErrorOutput ? sys.errorOutput : sys.Row(4);
     EXPECT_NE(shown.find("101"), std::string::npos) << toErrorOutput << ": " << shown;
     EXPECT_NE(shown.find("Schreibfehler auf Diskette/Platte"), std::string::npos) << shown;

@@ -1,28 +1,24 @@
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "logscan/log_fixture.h"
+#include "support/log_fixture.h"
 #include "text/text_file.h"
 
 namespace mivok {
 namespace {
 
-namespace fs = std::filesystem;
-using testing_logs::L;
-using testing_logs::LogTest;
-using testing_logs::Row;
-using testing_logs::WriteFile;
+using test::L;
+using test::LogTest;
+using test::Row;
 using Rows = std::vector<Row>;
 
-using testing_logs::kEnd;
-using testing_logs::kMivok2PathMax;
-using testing_logs::kMivokPathMax;
-using testing_logs::kName;
-using testing_logs::kSend;
-using testing_logs::kStart;
-using testing_logs::kSummary;
+using test::kEnd;
+using test::kMivok2PathMax;
+using test::kMivokPathMax;
+using test::kName;
+using test::kSend;
+using test::kStart;
+using test::kSummary;
 
 // The first line of the log now open on the text file.
 std::string FirstLine(TextFile& file) {
@@ -35,62 +31,40 @@ std::string FirstLine(TextFile& file) {
 }
 
 TEST_F(LogTest, LogHeldOpenAndAppendedByTheFrontEnd) {
-  auto p = dir / "line1.log";
-  std::ofstream frontEnd(p, std::ios::binary);
-  frontEnd << kStart << kName;
-  frontEnd.flush();
-  ASSERT_TRUE(Open(p.string()));
+  const std::string p = In("line1.log");
+  sys.AppendToFile(p, kStart + kName);
+  ASSERT_TRUE(Open(p));
   // Lines that reach the file after the open are read like the others.
-  frontEnd << kSend << kEnd << kSummary;
-  frontEnd.flush();
+  sys.AppendToFile(p, kSend + kEnd + kSummary);
   Parse();
   EXPECT_EQ(Inbound(), (Rows{{"08:15", "Nordlicht BBS", "", "14k4", "2.0 Kb", "---"}}));
-  // The front-end was not hindered and goes on writing.
-  frontEnd << kStart;
-  frontEnd.flush();
-  EXPECT_TRUE(frontEnd.good());
-  frontEnd.close();
-  EXPECT_EQ(fs::file_size(p),
-            kStart.size() * 2 + kName.size() + kSend.size() + kEnd.size() + kSummary.size());
+  // Nothing was written to the log, and it is no longer open.
+  EXPECT_EQ(sys.Contents(p), kStart + kName + kSend + kEnd + kSummary);
+  EXPECT_EQ(sys.Trace({Op::kCreate, Op::kWrite, Op::kRemove, Op::kRename}),
+            std::vector<std::string>{});
+  EXPECT_TRUE(sys.OpenHandles().empty());
 }
-
-#ifndef _WIN32  // Unix file modes; the Windows attribute bits have their own test
-TEST_F(LogTest, FileModeIsLeftAsItWas) {
-  const fs::perms modes[] = {
-      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,  // 0444
-      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,  // 0640
-  };
-  for (fs::perms mode : modes) {
-    FreshRun();
-    auto p = dir / ("mode" + std::to_string(static_cast<int>(mode)) + ".log");
-    WriteFile(p, kStart + kSend + kEnd + kSummary);
-    fs::permissions(p, mode, fs::perm_options::replace);
-    ASSERT_TRUE(Open(p.string()));
-    Parse();
-    EXPECT_EQ(Inbound().size(), 1u);
-    EXPECT_EQ(fs::status(p).permissions() & fs::perms::mask, mode);
-  }
-}
-#endif
 
 TEST_F(LogTest, MissingLogIsSkippedAndTheTextFileStaysUsable) {
-  auto missing = dir / "line9.log";
-  EXPECT_FALSE(Open(missing.string()));
+  const std::string missing = In("line9.log");
+  EXPECT_FALSE(Open(missing));
   EXPECT_FALSE(TextIsOpen(*file));
-  EXPECT_FALSE(fs::exists(missing));  // nothing was created
-  EXPECT_FALSE(Open(dir.string()));   // a directory
+  EXPECT_FALSE(sys.Exists(missing));  // nothing was created
+  EXPECT_FALSE(Open(dir));            // a directory
   EXPECT_FALSE(TextIsOpen(*file));
+  EXPECT_TRUE(sys.OpenHandles().empty());
   ParseLog(kStart + kSend + kEnd + kSummary);
   EXPECT_EQ(Inbound().size(), 1u);
+  EXPECT_TRUE(sys.OpenHandles().empty());
 }
 
 TEST_F(LogTest, PathIsCutToTheProgramsLength) {
-  std::string base = dir.string() + "/";
+  std::string base = dir + "\\";
   ASSERT_LT(base.size(), 70u);
   const std::string path79 = base + std::string(79 - base.size(), 'a');
   const std::string path80 = path79 + "b";
   const std::string path255 = base + std::string(255 - base.size(), 'c');
-  WriteFile(path255, L("00:00:00", "the 255-character log"));
+  WriteLog(path255, L("00:00:00", "the 255-character log"));
 
   struct Case {
     const char* what;
@@ -108,10 +82,10 @@ TEST_F(LogTest, PathIsCutToTheProgramsLength) {
        "255"},
   };
   for (const Case& c : cases) {
-    fs::remove(path79);
-    fs::remove(path80);
-    if (c.file79) WriteFile(path79, L("00:00:00", "the 79-character log"));
-    if (c.file80) WriteFile(path80, L("00:00:00", "the 80-character log"));
+    sys.Remove(path79);
+    sys.Remove(path80);
+    if (c.file79) WriteLog(path79, L("00:00:00", "the 79-character log"));
+    if (c.file80) WriteLog(path80, L("00:00:00", "the 80-character log"));
     const bool opened = Open(c.path, c.pathMax);
     if (c.opened.empty()) {
       EXPECT_FALSE(opened) << c.what;
@@ -127,56 +101,49 @@ TEST_F(LogTest, PathIsCutToTheProgramsLength) {
 }
 
 TEST_F(LogTest, AttributesAreSetToArchiveOnlyAndPutBack) {
-  sys.fakeAttributes = true;
-  auto existing = dir / "line1.log";
-  WriteFile(existing, kStart);
-  auto missing = dir / "line2.log";
+  const std::string p = In("line1.log");
+  const std::string name = "C:\\LOGS\\LINE1.LOG";  // as the calls name it
   struct Case {
     const char* what;
-    fs::path path;
-    bool attributesReadable;
+    Op failing;  // the call that fails (kFindFirst: none)
     bool opened;
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"opened", existing, true, true, {"open", "get", "set 32", "set 7"}},
-      {"open fails", missing, true, false, {"open", "get", "set 32", "set 7"}},
+      {"opened",
+       Op::kFindFirst,
+       true,
+       {"open " + name, "get " + name, "set " + name + " 0x20", "set " + name + " 0x07"}},
+      {"open refused",
+       Op::kOpen,
+       false,
+       {"open " + name + " = 5", "get " + name, "set " + name + " 0x20", "set " + name + " 0x07"}},
       // Bits that cannot be read are not touched: putting back a guessed 0
       // would strip read-only and the rest.
-      {"opened, bits unreadable", existing, false, true, {"open", "get"}},
-      {"open fails, bits unreadable", missing, false, false, {"open", "get"}},
+      {"opened, bits unreadable",
+       Op::kGetAttributes,
+       true,
+       {"open " + name, "get " + name + " = 5"}},
   };
   for (const Case& c : cases) {
-    sys.attributes.clear();
+    sys.AddFile(p, kStart, kAttrReadOnly | kAttrHidden | kAttrSystem);
+    sys.plan.Clear();
     sys.calls.clear();
-    const std::string p = c.path.string();
-    if (c.attributesReadable) sys.attributes[p] = kAttrReadOnly | kAttrHidden | kAttrSystem;
+    if (c.failing != Op::kFindFirst) sys.plan.Fail(c.failing, 1, kErrAccessDenied);
     EXPECT_EQ(Open(p), c.opened) << c.what;
-    EXPECT_EQ(sys.calls, c.calls) << c.what;
-    if (c.attributesReadable) {
-      EXPECT_EQ(sys.attributes[p], 7) << c.what;
+    EXPECT_EQ(sys.Trace({Op::kOpen, Op::kGetAttributes, Op::kSetAttributes}), c.calls) << c.what;
+    EXPECT_EQ(sys.AttributesOf(p), kAttrReadOnly | kAttrHidden | kAttrSystem) << c.what;
+    if (TextIsOpen(*file)) {
+      EXPECT_EQ(TextClose(*file), 0);
     }
-    if (TextIsOpen(*file)) TextClose(*file);
+    EXPECT_TRUE(sys.OpenHandles().empty()) << c.what;
   }
+  // A log that is not there: its bits cannot be read, so none are set.
+  sys.calls.clear();
+  sys.plan.Clear();
+  EXPECT_FALSE(Open(In("line2.log")));
+  EXPECT_EQ(sys.Trace({Op::kSetAttributes}), std::vector<std::string>{});
 }
-
-#ifndef _WIN32  // the descriptor list of /proc
-// Open descriptors of this process, where the system lists them.
-int OpenDescriptors() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
-
-TEST_F(LogTest, NoHandleIsLeftOpen) {
-  if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "no descriptor list on this system";
-  int before = OpenDescriptors();
-  EXPECT_FALSE(Open((dir / "missing.log").string()));
-  EXPECT_EQ(OpenDescriptors(), before);
-  ParseLog(kStart + kEnd + kSummary);
-  EXPECT_EQ(OpenDescriptors(), before);
-}
-#endif
 
 }  // namespace
 }  // namespace mivok

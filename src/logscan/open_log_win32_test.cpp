@@ -11,23 +11,25 @@
 #include <string>
 #include <vector>
 
-#include "logscan/log_fixture.h"
+#include "platform/host.h"
+#include "support/log_fixture.h"
 #include "text/text_file.h"
 
 namespace mivok {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_logs::L;
-using testing_logs::LogTest;
-using testing_logs::Row;
+using test::L;
+using test::Row;
+// The log opening on the real system, logs in a temporary directory.
+using HostLogTest = test::LogTestOn<HostPlatform>;
 using Rows = std::vector<Row>;
 
-using testing_logs::kEnd;
-using testing_logs::kName;
-using testing_logs::kSend;
-using testing_logs::kStart;
-using testing_logs::kSummary;
+using test::kEnd;
+using test::kName;
+using test::kSend;
+using test::kStart;
+using test::kSummary;
 const Rows kNordlicht = {{"08:15", "Nordlicht BBS", "", "14k4", "2.0 Kb", "---"}};
 
 // The front-end's own handle on a log: created with the given sharing,
@@ -55,13 +57,13 @@ class FrontEnd {
   HANDLE h_ = INVALID_HANDLE_VALUE;
 };
 
-std::string Screen(const TestPlatform& sys) {
+std::string Screen(HostPlatform& sys) {
   std::string s;
-  for (int r = 1; r <= 25; ++r) s += sys.Row(r) + "\n";
+  for (int r = 1; r <= 25; ++r) s += ConRowText(sys.console(), r) + "\n";
   return s;
 }
 
-TEST_F(LogTest, LogHeldByTheFrontEndIsReadOrSkippedByItsSharing) {
+TEST_F(HostLogTest, LogHeldByTheFrontEndIsReadOrSkippedByItsSharing) {
   struct Case {
     const char* what;
     DWORD share;
@@ -77,7 +79,7 @@ TEST_F(LogTest, LogHeldByTheFrontEndIsReadOrSkippedByItsSharing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FreshRun();
-    const fs::path p = dir / ("held" + std::to_string(++n) + ".log");
+    const fs::path p = In("held" + std::to_string(++n) + ".log");
     FrontEnd frontEnd(p, c.share);
     ASSERT_TRUE(frontEnd.ok());
     ASSERT_TRUE(frontEnd.Write(kStart + kName + kSend));
@@ -103,7 +105,7 @@ TEST_F(LogTest, LogHeldByTheFrontEndIsReadOrSkippedByItsSharing) {
   EXPECT_EQ(Inbound(), kNordlicht);
 }
 
-TEST_F(LogTest, ReadOnlyHiddenSystemLogIsReadAndKeepsItsAttributes) {
+TEST_F(HostLogTest, ReadOnlyHiddenSystemLogIsReadAndKeepsItsAttributes) {
   const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   struct Case {
     const char* what;
@@ -119,8 +121,8 @@ TEST_F(LogTest, ReadOnlyHiddenSystemLogIsReadAndKeepsItsAttributes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FreshRun();
-    const fs::path p = dir / ("marked" + std::to_string(++n) + ".log");
-    testing_logs::WriteFile(p, kStart + kName + kSend + kEnd + kSummary);
+    const fs::path p = In("marked" + std::to_string(++n) + ".log");
+    WriteLog(p.string(), kStart + kName + kSend + kEnd + kSummary);
     ASSERT_TRUE(::SetFileAttributesW(p.wstring().c_str(), kept));
     const DWORD before = ::GetFileAttributesW(p.wstring().c_str());
     ASSERT_EQ(before & kept, kept);

@@ -2,14 +2,15 @@
 #include <string>
 #include <vector>
 
-#include "logscan/log_fixture.h"
+#include "support/log_fixture.h"
+#include "support/run_end.h"
 
 namespace mivok {
 namespace {
 
-using testing_logs::L;
-using testing_logs::LogTest;
-using testing_logs::Row;
+using test::L;
+using test::LogTest;
+using test::Row;
 using Rows = std::vector<Row>;
 using namespace std::string_literals;
 
@@ -370,27 +371,17 @@ TEST(TransferAmountTest, BothForms) {
 TEST_F(LogTest, ReadFailureStopsTheRun) {
   std::string p = NewLog(InStart());
   ASSERT_TRUE(Open(p));
-  sys.readError = 100;
-  try {
-    Parse();
-    FAIL() << "the run went on";
-  } catch (const RunEnded& e) {
-    EXPECT_EQ(e.code, 100);
-  }
-  sys.readError = 0;
-  TextClose(*file);
+  sys.plan.Fail(Op::kRead, 1, kErrDiskRead);
+  EXPECT_EQ(test::EndCode([&] { Parse(); }), kErrDiskRead);
+  EXPECT_EQ(TextClose(*file), 0);
+  EXPECT_TRUE(sys.OpenHandles().empty());
 }
 
 TEST_F(LogTest, CloseFailureStopsTheRun) {
   std::string p = NewLog(InStart() + kEnd + kInSummary);
   ASSERT_TRUE(Open(p));
-  sys.closeError = 6;
-  try {
-    Parse();
-    FAIL() << "the run went on";
-  } catch (const RunEnded& e) {
-    EXPECT_EQ(e.code, 6);
-  }
+  sys.plan.Fail(Op::kClose, 1, kErrInvalidHandle);
+  EXPECT_EQ(test::EndCode([&] { Parse(); }), kErrInvalidHandle);
   EXPECT_EQ(Inbound().size(), 1u);  // the log was read to its end first
 }
 

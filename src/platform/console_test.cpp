@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform_memory.h"
+#include "support/run_end.h"
 
 namespace mivok {
 namespace {
@@ -143,12 +144,7 @@ TEST_F(ConsoleTest, PendingBreakShowsCaretCAtTheNextOutputAndEnds255) {
   ConSetForeground(con, 14);
   ConGotoXY(con, 4, 5);
   EXPECT_EQ(sys.Row(5), "ok");
-  try {
-    ConWrite(con, "never shown");
-    ADD_FAILURE() << "the run went on after a break";
-  } catch (const RunEnded& e) {
-    EXPECT_EQ(e.code, 255);
-  }
+  EXPECT_EQ(test::EndCode([&] { ConWrite(con, "never shown"); }), 255);
   EXPECT_EQ(sys.Row(5), "ok ^C");
   EXPECT_EQ(sys.Row(6), "");
   ExpectCursor(6, 1);

@@ -490,7 +490,7 @@ int MemoryPlatform::SetAttributes(std::string_view path, std::uint16_t attribute
     Node* n = Find(key);
     if (n == nullptr) {
       err = MissingError(key);
-    } else if ((attributes & (kAttrDirectory | kAttrVolume)) || Held(key, Share::kDenyWrite)) {
+    } else if (attributes & (kAttrDirectory | kAttrVolume)) {
       // Directory and volume bits cannot be set on a name.
       err = kErrAccessDenied;
     } else {
@@ -594,6 +594,16 @@ void MemoryPlatform::AddFile(std::string_view path, std::string_view bytes,
   node->name = full;
   node->bytes.assign(bytes);
   node->attributes = attributes;
+}
+
+void MemoryPlatform::AppendToFile(std::string_view path, std::string_view bytes) {
+  std::string key = Key(path);
+  auto it = nodes_.find(key);
+  if (it == nodes_.end()) {
+    AddFile(path, bytes);
+  } else {
+    it->second->bytes.append(bytes);
+  }
 }
 
 void MemoryPlatform::SetCurrentDirectory(std::string_view path) {

@@ -65,7 +65,7 @@ enum class Op {
 
 // What another program holding a file open lets us do with it.
 enum class Share {
-  kDenyWrite,  // reading is allowed; create, rename, remove, attributes are not
+  kDenyWrite,  // reading and the attribute bits are allowed; create, rename, remove are not
   kDenyAll,    // not even reading
 };
 
@@ -156,6 +156,9 @@ class MemoryPlatform : public Platform {
   // A file with these bytes; missing directories on its path are made.
   void AddFile(std::string_view path, std::string_view bytes,
                std::uint8_t attributes = kAttrArchive);
+  // Another program writes on at the end of the file (made when missing);
+  // handles open on it see the new bytes.
+  void AppendToFile(std::string_view path, std::string_view bytes);
   // A directory and, as needed, the directories above it.
   void AddDirectory(std::string_view path, std::uint8_t attributes = kAttrDirectory);
   // Makes the directory (made if missing) the current one; "C:\" at the start.
@@ -175,8 +178,10 @@ class MemoryPlatform : public Platform {
   std::vector<std::string> OpenHandles() const;
   // The recorded calls of the given kinds (all when empty), described.
   std::vector<std::string> Trace(std::initializer_list<Op> ops = {}) const;
-  // The full name a path stands for, as the platform keys it.
+  // The full name a path stands for, letter case as given.
   std::string FullName(std::string_view path) const;
+  // Whether the two paths name the same file.
+  bool SameFile(std::string_view a, std::string_view b) const { return Key(a) == Key(b); }
   // The screen row (1-based) as text, trailing blanks removed.
   std::string Row(int row) const { return ConRowText(con_, row); }
   std::uint8_t AttrAt(int row, int col) const { return con_.cells[row - 1][col - 1].attr; }

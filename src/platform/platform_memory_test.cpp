@@ -265,11 +265,28 @@ TEST_F(MemoryPlatformTest, SharingDeniedByAnotherProgram) {
   EXPECT_EQ(sys.Rename("C:\\NEW.TXT", "C:\\W.TXT"), kErrAccessDenied);
   EXPECT_EQ(sys.Rename("C:\\W.TXT", "C:\\X.TXT"), kErrAccessDenied);
   EXPECT_EQ(sys.Remove("C:\\W.TXT"), kErrAccessDenied);
-  EXPECT_EQ(sys.SetAttributes("C:\\W.TXT", kAttrArchive), kErrAccessDenied);
+  // The attribute bits are no data: sharing does not guard them.
+  EXPECT_EQ(sys.SetAttributes("C:\\W.TXT", kAttrArchive | kAttrHidden), kErrNone);
   std::uint16_t a = 0;
   EXPECT_EQ(sys.GetAttributes("C:\\W.TXT", &a), kErrNone);
+  EXPECT_EQ(a, kAttrArchive | kAttrHidden);
   EXPECT_EQ(sys.Contents("C:\\W.TXT"), "w");
   EXPECT_EQ(sys.Contents("C:\\NEW.TXT"), "n");
+}
+
+TEST_F(MemoryPlatformTest, AnotherProgramWritingOnIsSeenThroughAnOpenHandle) {
+  sys.AddFile("C:\\LOG\\A.LOG", "one\r\n", kAttrReadOnly);
+  FileHandle h = kNoFile;
+  ASSERT_EQ(sys.OpenRead("C:\\LOG\\A.LOG", &h), kErrNone);
+  char buf[16];
+  std::size_t got = 0;
+  ASSERT_EQ(sys.Read(h, buf, sizeof buf, &got), kErrNone);
+  EXPECT_EQ(std::string(buf, got), "one\r\n");
+  sys.AppendToFile("C:\\LOG\\A.LOG", "two\r\n");
+  ASSERT_EQ(sys.Read(h, buf, sizeof buf, &got), kErrNone);
+  EXPECT_EQ(std::string(buf, got), "two\r\n");
+  EXPECT_EQ(sys.Close(h), kErrNone);
+  EXPECT_EQ(sys.AttributesOf("C:\\LOG\\A.LOG"), kAttrReadOnly);
 }
 
 TEST_F(MemoryPlatformTest, FailedCallsChangeNothing) {

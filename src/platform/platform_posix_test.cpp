@@ -64,5 +64,27 @@ TEST_F(PosixPlatformTest, RemoveDeletesAFileButNoDirectory) {
   EXPECT_TRUE(Exists("sub"));
 }
 
+// The log opening reads the attribute bits, sets archive only and puts them
+// back; here the file's mode must come through that unchanged.
+TEST_F(PosixPlatformTest, AttributeCallsLeaveTheFileModeAlone) {
+  for (mode_t mode : {mode_t{0444}, mode_t{0640}}) {
+    MakeFile("line1.log", "x\r\n");
+    ASSERT_EQ(::chmod(Path("line1.log").c_str(), mode), 0);
+    std::uint16_t saved = 0;
+    ASSERT_EQ(sys_.GetAttributes(Path("LINE1.LOG"), &saved), 0);
+    EXPECT_EQ(saved & kAttrReadOnly, mode == 0444 ? kAttrReadOnly : 0);
+    EXPECT_EQ(sys_.SetAttributes(Path("line1.log"), kAttrArchive), 0);
+    FileHandle h = kNoFile;
+    ASSERT_EQ(sys_.OpenRead(Path("line1.log"), &h), 0);
+    EXPECT_EQ(sys_.Close(h), 0);
+    EXPECT_EQ(sys_.SetAttributes(Path("line1.log"), saved), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(Path("line1.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    ASSERT_EQ(::chmod(Path("line1.log").c_str(), 0644), 0);
+    std::filesystem::remove(Path("line1.log"));
+  }
+}
+
 }  // namespace
 }  // namespace mivok

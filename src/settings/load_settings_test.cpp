@@ -1,27 +1,21 @@
 // Settings loading: finding MIVOK.CFG, the flags, the line count, the log
 // file names, the directory checks, today's stamp and the screen rows.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "errors/messages.h"
-#include "platform/test_platform.h"
+#include "platform/platform_memory.h"
 #include "settings/settings.h"
-#include "settings/test_files.h"
+#include "support/run_end.h"
 #include "text/text_file.h"
 
 namespace mivok {
 namespace {
 
-using testing::InDirectory;
-using testing::TestDir;
-using testing::WriteBytes;
-
-constexpr int kReturned = -1;
+using test::kReturned;
 // The two programs' attribute masks for the directory checks: mivok's finds
 // volume labels too, mivok2's does not.
 constexpr std::uint8_t kMivokMask = 63;
@@ -29,21 +23,19 @@ constexpr std::uint8_t kMivok2Mask = 55;
 constexpr int kStartRow = 5;             // the cursor's row when LoadSettings starts
 constexpr int kLoadRow = kStartRow + 1;  // the row of "  Lade CFG Einstellungen..."
 
-// Notes the paths the settings step searches for.
-class RecordingPlatform : public TestPlatform {
- public:
-  bool FindFirst(std::string_view path, std::uint8_t mask, std::uint8_t* attributes) override {
-    searched.emplace_back(path);
-    return TestPlatform::FindFirst(path, mask, attributes);
-  }
-  std::vector<std::string> searched;
+// The directory the program is started in, where MIVOK.CFG is looked for
+// first.
+struct StartDir {
+  std::string path() const { return "C:\\BBS"; }
+  std::string operator/(const std::string& name) const { return path() + "\\" + name; }
 };
 
 class LoadSettingsTest : public ::testing::Test {
  protected:
-  LoadSettingsTest() : cwd(dir.path()) {
-    std::filesystem::create_directory(dir / "logs");
-    std::filesystem::create_directory(dir / "out");
+  LoadSettingsTest() {
+    sys.SetCurrentDirectory(dir.path());
+    sys.AddDirectory(dir / "logs");
+    sys.AddDirectory(dir / "out");
     sys.StartScreen(kStartRow);
   }
 
@@ -60,7 +52,7 @@ class LoadSettingsTest : public ::testing::Test {
   // Writes MIVOK.CFG into the current directory and loads it; returns the
   // exit code, or kReturned when LoadSettings came back.
   int LoadWith(const std::string& cfg, std::uint8_t mask = kMivokMask) {
-    WriteBytes(dir / "MIVOK.CFG", cfg);
+    sys.AddFile(dir / "MIVOK.CFG", cfg);
     return Load(mask);
   }
 
@@ -68,17 +60,11 @@ class LoadSettingsTest : public ::testing::Test {
   int Load(std::uint8_t mask = kMivokMask) {
     settings = std::make_unique<Settings>();
     sys.StartScreen(kStartRow);
-    try {
-      *settings = LoadSettings(sys, stop, *file, mask, reportDay);
-    } catch (const RunEnded& e) {
-      return e.code;
-    }
-    return kReturned;
+    return test::EndCode([&] { *settings = LoadSettings(sys, stop, *file, mask, reportDay); });
   }
 
-  TestDir dir;
-  InDirectory cwd;
-  RecordingPlatform sys;
+  StartDir dir;
+  MemoryPlatform sys;
   ErrorStop stop{&sys};
   std::unique_ptr<TextFile> file = std::make_unique<TextFile>();
   std::unique_ptr<Settings> settings;
@@ -91,7 +77,8 @@ TEST_F(LoadSettingsTest, MissingEverywhereShowsError2OverTheLoadRow) {
   sys.env.erase("MIVOKCFG");
   EXPECT_EQ(Load(), 2);
   // The current directory, then the root of the current drive were searched.
-  EXPECT_EQ(sys.searched, (std::vector<std::string>{"MIVOK.CFG", "\\MIVOK.CFG"}));
+  EXPECT_EQ(sys.Trace({Op::kFindFirst}),
+            (std::vector<std::string>{"find C:\\BBS\\MIVOK.CFG = 2", "find C:\\MIVOK.CFG = 2"}));
   EXPECT_EQ(sys.Row(kLoadRow), "  Fehler 2 :  Datei nicht gefunden (MIVOK.CFG)");
   EXPECT_EQ(sys.Row(kLoadRow + 1), "");
   EXPECT_EQ(ConWhereY(sys.console()), kLoadRow + 2);
@@ -99,8 +86,7 @@ TEST_F(LoadSettingsTest, MissingEverywhereShowsError2OverTheLoadRow) {
 }
 
 TEST_F(LoadSettingsTest, MivokCfgWithOrWithoutTrailingBackslashes) {
-  std::filesystem::create_directory(dir / "cfg");
-  WriteBytes(dir / "cfg/MIVOK.CFG", Config("LINES 4\r\n"));
+  sys.AddFile(dir / "cfg/MIVOK.CFG", Config("LINES 4\r\n"));
   for (std::string suffix : {"", "\\", "\\\\\\"}) {
     sys.env["MIVOKCFG"] = dir / "cfg" + suffix;
     ASSERT_EQ(Load(), kReturned) << suffix;
@@ -112,50 +98,31 @@ TEST_F(LoadSettingsTest, MivokCfgWithOrWithoutTrailingBackslashes) {
 }
 
 TEST_F(LoadSettingsTest, CurrentDirectoryWinsOverMivokCfg) {
-  std::filesystem::create_directory(dir / "cfg");
-  WriteBytes(dir / "cfg/MIVOK.CFG", Config("LINES 4\r\n"));
+  sys.AddFile(dir / "cfg/MIVOK.CFG", Config("LINES 4\r\n"));
   sys.env["MIVOKCFG"] = dir / "cfg";
   ASSERT_EQ(LoadWith(Config("LINES 3\r\n")), kReturned);
   EXPECT_EQ(settings->lineCount, 3);
-  EXPECT_EQ(settings->configDir.view(), std::filesystem::current_path().string() + "\\");
+  EXPECT_EQ(settings->configDir.view(), dir.path() + "\\");
 }
 
 TEST_F(LoadSettingsTest, DirectoryNamedMivokCfgIsNoSettingsFile) {
-  std::filesystem::create_directory(dir / "MIVOK.CFG");
-  std::filesystem::create_directory(dir / "cfg");
-  WriteBytes(dir / "cfg/MIVOK.CFG", Config("LINES 4\r\n"));
+  sys.AddDirectory(dir / "MIVOK.CFG");
+  sys.AddFile(dir / "cfg/MIVOK.CFG", Config("LINES 4\r\n"));
   sys.env["MIVOKCFG"] = dir / "cfg";
   ASSERT_EQ(Load(), kReturned);
   EXPECT_EQ(settings->lineCount, 4);
 }
 
 TEST_F(LoadSettingsTest, ReadOnlyAndLowerCaseNamedFilesAreFound) {
-  WriteBytes(dir / "mivok.cfg", Config("LINES 7\n"));
-  ::chmod((dir / "mivok.cfg").c_str(), 0444);
+  sys.AddFile(dir / "mivok.cfg", Config("LINES 7\n"), kAttrReadOnly | kAttrArchive);
   ASSERT_EQ(Load(), kReturned);
   EXPECT_EQ(settings->lineCount, 7);
 }
 
 // A file that is found but cannot be opened reads as empty: no LINES.
-class UnopenablePlatform : public TestPlatform {
- public:
-  int OpenRead(std::string_view, FileHandle*) override { return kErrAccessDenied; }
-};
-
-TEST(LoadSettingsUnopenable, FoundButUnreadableFileStopsAtLines) {
-  TestDir dir;
-  InDirectory cwd(dir.path());
-  WriteBytes(dir / "MIVOK.CFG", "[INIT]\r\nLINES 2\r\n");
-  UnopenablePlatform sys;
-  ErrorStop stop{&sys};
-  auto file = std::make_unique<TextFile>();
-  int code = kReturned;
-  try {
-    LoadSettings(sys, stop, *file, kMivokMask);
-  } catch (const RunEnded& e) {
-    code = e.code;
-  }
-  EXPECT_EQ(code, 99);
+TEST_F(LoadSettingsTest, FoundButUnreadableFileStopsAtLines) {
+  sys.plan.FailFrom(Op::kOpen, 1, kErrAccessDenied);
+  EXPECT_EQ(LoadWith("[INIT]\r\nLINES 2\r\n"), 99);
 }
 
 // ----- Flags -----
@@ -296,8 +263,8 @@ TEST_F(LoadSettingsTest, MarkerAtTheEndWithTwelveLines) {
 // ----- Directory checks -----
 
 TEST_F(LoadSettingsTest, DirectoryValuesAcceptedOrRefused) {
-  WriteBytes(dir / "plain.txt", "not a directory");
-  std::filesystem::create_directory(dir / ".hidden");
+  sys.AddFile(dir / "plain.txt", "not a directory");
+  sys.AddDirectory(dir / ".hidden", kAttrHidden);
   struct Case {
     std::string value;
     bool accepted;
@@ -308,7 +275,7 @@ TEST_F(LoadSettingsTest, DirectoryValuesAcceptedOrRefused) {
       {"abc", false},                       // longer: must exist
       {dir / "logs", true},                 // an existing directory
       {dir / "logs" + "\\\\", true},        // with trailing backslashes
-      {dir / "logs" + "/", true},           // with the host's own separator
+      {dir / "logs" + "/", true},           // with the other separator
       {dir / ".hidden", true},              // hidden directories count
       {dir / "nowhere", false},             // does not exist
       {dir / "plain.txt", false},           // a file, no directory

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_platform.h"
+#include "platform/platform_memory.h"
 
 namespace mivok {
 namespace {
@@ -42,7 +42,7 @@ TEST(ReportDayTest, CalendarDates) {
 }
 
 TEST(ReportDayTest, ReportDateAsksThePlatformOnlyForTodayAndYesterday) {
-  TestPlatform sys;
+  MemoryPlatform sys;
   sys.today = {2027, 1, 1};
   ReportDay day;
   EXPECT_TRUE(ReportDate(day, sys) == (Date{2027, 1, 1}));

@@ -7,16 +7,19 @@
 #include <vector>
 
 #include "errors/messages.h"
-#include "platform/test_platform.h"
+#include "platform/platform_memory.h"
 #include "settings/settings.h"
-#include "settings/test_files.h"
+#include "support/run_end.h"
 #include "text/text_file.h"
 
 namespace mivok {
 namespace {
 
-using testing::TestDir;
-using testing::WriteBytes;
+// The directory of the settings files.
+struct CfgDir {
+  std::string path() const { return "C:\\BBS"; }
+  std::string operator/(const std::string& name) const { return path() + "\\" + name; }
+};
 
 struct Entry {
   std::string section, key;
@@ -32,9 +35,11 @@ struct Tables {
 
 class SettingsFileTest : public ::testing::Test {
  protected:
+  SettingsFileTest() { sys.AddDirectory(dir.path()); }
+
   // Reads `bytes` as a settings file with the given entries; returns the values.
   std::vector<std::string> Read(const std::string& bytes, const std::vector<Entry>& entries) {
-    WriteBytes(dir / "test.cfg", bytes);
+    sys.AddFile(dir / "test.cfg", bytes);
     return ReadPath(dir / "test.cfg", entries);
   }
 
@@ -51,8 +56,8 @@ class SettingsFileTest : public ::testing::Test {
     return out;
   }
 
-  TestDir dir;
-  TestPlatform sys;
+  CfgDir dir;
+  MemoryPlatform sys;
   ErrorStop stop{&sys};
   std::unique_ptr<TextFile> file = std::make_unique<TextFile>();
   Tables t;
@@ -175,7 +180,7 @@ TEST_F(SettingsFileTest, FileThatCannotBeOpenedLeavesTablesUntouched) {
 }
 
 TEST_F(SettingsFileTest, OnlyEntriesUpToLastIndexAreTouched) {
-  WriteBytes(dir / "test.cfg", "[INIT]\r\nLINES 3\r\n");
+  sys.AddFile(dir / "test.cfg", "[INIT]\r\nLINES 3\r\n");
   t.sections[0] = "init";
   t.keys[0] = "lines";
   t.sections[1] = "init";
@@ -188,27 +193,16 @@ TEST_F(SettingsFileTest, OnlyEntriesUpToLastIndexAreTouched) {
 }
 
 // A disk that fails in the middle of the file.
-class FailingReadPlatform : public TestPlatform {
- public:
-  int Read(FileHandle, char*, std::size_t, std::size_t*) override { return kErrDiskRead; }
-};
-
-TEST(SettingsFileReadFailure, EndsTheRunWithTheErrorNumber) {
-  TestDir dir;
-  WriteBytes(dir / "test.cfg", "[INIT]\r\nLINES 3\r\n");
-  FailingReadPlatform sys;
-  ErrorStop stop{&sys};
-  auto file = std::make_unique<TextFile>();
-  Tables t;
+TEST_F(SettingsFileTest, ReadFailureEndsTheRunWithTheErrorNumber) {
+  sys.AddFile(dir / "test.cfg", "[INIT]\r\nLINES 3\r\n");
+  sys.plan.Fail(Op::kRead, 1, kErrDiskRead);
   t.sections[0] = "INIT";
   t.keys[0] = "LINES";
-  int code = -1;
-  try {
-    ReadSettingsFile(*file, sys, stop, dir / "test.cfg", t.sections, t.keys, t.values, 0, " ");
-  } catch (const RunEnded& e) {
-    code = e.code;
-  }
-  EXPECT_EQ(code, kErrDiskRead);
+  EXPECT_EQ(test::EndCode([&] {
+              ReadSettingsFile(*file, sys, stop, dir / "test.cfg", t.sections, t.keys, t.values, 0,
+                               " ");
+            }),
+            kErrDiskRead);
   EXPECT_NE(sys.Row(1).find("100"), std::string::npos) << sys.Row(1);
 }
 

@@ -7,42 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_platform.h"
+#include "platform/platform_memory.h"
+#include "support/run_end.h"
 
 namespace mivok {
 namespace {
 
-// Hands out the chunks from one arena with a guard zone behind each, and
-// notes the order of reservations and releases.
-class ArenaPlatform : public TestPlatform {
- public:
-  static constexpr std::size_t kGuard = 256;
-  static constexpr unsigned char kGuardByte = 0xA5;
-  std::vector<unsigned char> arena =
-      std::vector<unsigned char>(6 * (kChunkBytes + kGuard), kGuardByte);
-  int reserved = 0;
-  int refuseFrom = 6;  // the reservation that finds no memory (0-based)
-  std::vector<void*> released;
-
-  void* Reserve(std::size_t bytes) override {
-    EXPECT_EQ(bytes, kChunkBytes);
-    if (reserved >= refuseFrom) return nullptr;
-    return arena.data() + (reserved++) * (kChunkBytes + kGuard);
-  }
-  void Release(void* block) override { released.push_back(block); }
-  void* Block(int i) { return arena.data() + i * (kChunkBytes + kGuard); }
-  bool GuardsIntact() const {
-    for (int i = 0; i < 6; ++i) {
-      const unsigned char* g = arena.data() + i * (kChunkBytes + kGuard) + kChunkBytes;
-      for (std::size_t k = 0; k < kGuard; ++k)
-        if (g[k] != kGuardByte) return false;
-    }
-    return true;
-  }
-};
-
 struct Fixture : ::testing::Test {
-  ArenaPlatform sys;
+  MemoryPlatform sys;  // chunks with guard zones behind them
   SessionTables tables;
   std::unique_ptr<FixedSessionRecords> fixed = std::make_unique<FixedSessionRecords>();
 
@@ -81,15 +53,17 @@ using SessionTableTest = Fixture;
 
 TEST_F(SessionTableTest, ChunksReservedInOrderAndReleasedInOrder) {
   Start();
-  EXPECT_EQ(sys.reserved, 6);
+  EXPECT_EQ(sys.Trace({Op::kReserve}), std::vector<std::string>(6, "reserve 15400"));
+  ASSERT_EQ(sys.reserved.size(), 6u);
   // inbound 1, outbound 1, inbound 2, outbound 2, inbound 3, outbound 3
   for (int c = 0; c < 3; ++c) {
-    EXPECT_EQ(static_cast<void*>(tables.inbound.chunks[c]), sys.Block(2 * c)) << c;
-    EXPECT_EQ(static_cast<void*>(tables.outbound.chunks[c]), sys.Block(2 * c + 1)) << c;
+    EXPECT_EQ(static_cast<void*>(tables.inbound.chunks[c]), sys.reserved[2 * c]) << c;
+    EXPECT_EQ(static_cast<void*>(tables.outbound.chunks[c]), sys.reserved[2 * c + 1]) << c;
   }
   ReleaseSessionTables(tables, sys);
   ASSERT_EQ(sys.released.size(), 6u);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(sys.released[i], sys.Block(i)) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(sys.released[i], sys.reserved[i]) << i;
+  EXPECT_EQ(sys.Trace({Op::kRelease}), std::vector<std::string>(6, "release"));
 }
 
 TEST_F(SessionTableTest, AppendsFillTheChunksInOrder) {
@@ -201,7 +175,7 @@ TEST_F(SessionTableTest, ClearEmptiesEveryRecordButNotTheFillPositions) {
 TEST_F(SessionTableTest, Mivok2UsesItsFixedArraysWithoutAnyCheck) {
   sys.freeMemory = 0;  // would stop mivok
   Start(true);
-  EXPECT_EQ(sys.reserved, 0);
+  EXPECT_TRUE(sys.reserved.empty());
   for (int c = 0; c < 3; ++c) {
     EXPECT_EQ(tables.inbound.chunks[c], fixed->inbound + 200 * c);
     EXPECT_EQ(tables.outbound.chunks[c], fixed->outbound + 200 * c);
@@ -219,7 +193,7 @@ TEST_F(SessionTableTest, ShortMemoryStopsMivokWith333) {
   const std::size_t kNeeded = 6 * 15400;
   struct Case {
     std::size_t free;
-    int refuseFrom;
+    int refuseFrom;  // reservations that succeed
     const char* missing;
   } cases[] = {{0, 6, "92400"},
                {kNeeded - 1000, 6, "1000"},
@@ -227,17 +201,12 @@ TEST_F(SessionTableTest, ShortMemoryStopsMivokWith333) {
                // The system said yes but the fourth chunk cannot be had.
                {kNeeded, 3, "46200"}};
   for (const auto& c : cases) {
-    ArenaPlatform p;
+    MemoryPlatform p;
     p.freeMemory = c.free;
-    p.refuseFrom = c.refuseFrom;
+    p.plan.FailFrom(Op::kReserve, c.refuseFrom + 1, 8);
     p.StartScreen(10, 5, 0x1E);
     SessionTables t;
-    try {
-      ReserveSessionTables(t, p);
-      ADD_FAILURE() << "no end with " << c.free << " bytes free";
-    } catch (const RunEnded& e) {
-      EXPECT_EQ(e.code, 333);
-    }
+    EXPECT_EQ(test::EndCode([&] { ReserveSessionTables(t, p); }), 333) << c.free;
     std::string msg = std::string("mivok ben\x94tigt ") + c.missing + " Bytes mehr Speicher!";
     // At the cursor (column 5), nothing moved first, in the colours found.
     EXPECT_EQ(p.Row(10), "    " + msg) << c.free;
@@ -255,7 +224,7 @@ TEST_F(SessionTableTest, ShortMemoryStopsMivokWith333) {
 TEST_F(SessionTableTest, EnoughMemoryToTheByteIsEnough) {
   sys.freeMemory = 6 * 15400;
   Start();
-  EXPECT_EQ(sys.reserved, 6);
+  EXPECT_EQ(sys.reserved.size(), 6u);
   EXPECT_EQ(sys.Row(1), "");
 }
 

@@ -13,7 +13,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "bulletin/bulletin.h"
 
 namespace mivok::test {
 
@@ -42,6 +45,12 @@ Headings CutToColumns(const Headings& headings);
 
 // What the header, the headings and the footer of every page show.
 struct PageLayout {
+  PageLayout(std::string bbs = {}, Headings headings = {}, std::string title = {},
+             std::string notice = std::string(kMakersNotice))
+      : bbs(std::move(bbs)),
+        headings(std::move(headings)),
+        title(std::move(title)),
+        notice(std::move(notice)) {}
   std::string bbs;     // at most 42 characters
   Headings headings;   // already cut
   std::string title;   // at most 40 characters
