@@ -16,6 +16,8 @@ for what in "$@"; do
       [ -d /usr/src/googletest ] || [ -f /usr/include/gtest/gtest.h ] ||
         need+=(libgtest-dev googletest)
       command -v tmux >/dev/null || need+=(tmux)
+      # The install test renders the manual pages.
+      command -v groff >/dev/null || need+=(groff-base)
       # The permission tests drop root's override capabilities with it.
       command -v setpriv >/dev/null || need+=(util-linux)
       ;;
