@@ -272,12 +272,15 @@ void PlainOutput::EmitRow(const Console& con, int r) {
 
 namespace {
 
+// Global because the signal handler can reach nothing else.
 volatile std::sig_atomic_t gBreak = 0;
 
 void OnInterrupt(int) {
   gBreak = 1;
 }
 
+// The one standard output of the process, shared by the console and the
+// error output (which flushes it first).
 OutputSink gOut;
 
 void ReportConsoleFailure(void* context, int dosError) {

@@ -26,6 +26,8 @@ namespace mivok {
 
 namespace {
 
+// Global because the control handler, called on a thread of its own, can
+// reach nothing else.
 volatile std::sig_atomic_t gBreak = 0;
 
 BOOL WINAPI OnControl(DWORD type) {

@@ -207,8 +207,9 @@ Str HostPlatform::GetEnv(const char* name) {
   wchar_t wideName[256];
   if (!Cp437ToWide(name, wideName, 256)) return Str();
   // Only the first 255 characters are kept; a longer value is read whole
-  // first so that its start is what we keep.
-  static wchar_t value[32768];
+  // first so that its start is what we keep.  The largest value the system
+  // allows fits (64 KiB on the stack, asked for a few times a run).
+  wchar_t value[32768];
   DWORD n = ::GetEnvironmentVariableW(wideName, value, 32768);
   if (n == 0 || n >= 32768) return Str();
   return WideToCp437(value, n);

@@ -1,3 +1,4 @@
+// The shared text functions: trimming, German upper-casing, paths, numbers.
 #include "text/helpers.h"
 
 namespace mivok {

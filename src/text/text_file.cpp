@@ -1,3 +1,5 @@
+// The line reader: buffer fills, line ends found 64 bytes at a time, and the
+// skipping of whole runs of other days' lines inside the buffer.
 #include "text/text_file.h"
 
 #include <bit>
