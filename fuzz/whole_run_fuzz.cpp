@@ -44,7 +44,14 @@ long long ExpectedSize(const mivok::Run& run, const mivok::SessionTable& table,
   std::size_t bbs = Len(v[mivok::kBbsName].view());
   if (bbs > 42) bbs = 42;
   std::size_t headings = 0;
-  for (int i = mivok::kStartHeading; i <= mivok::kRecvHeading; ++i) headings += Len(v[i].view());
+  // Each heading is cut to the width of its column.
+  const std::size_t widths[] = {mivok::kStartWidth, mivok::kSystemWidth, mivok::kAddressWidth,
+                                mivok::kSpeedWidth, mivok::kSentWidth,   mivok::kReceivedWidth};
+  for (int i = mivok::kStartHeading; i <= mivok::kRecvHeading; ++i) {
+    std::size_t len = Len(v[i].view());
+    std::size_t width = widths[i - mivok::kStartHeading];
+    headings += len < width ? len : width;
+  }
   std::size_t titleLen = Len(title);
   if (titleLen > 40) titleLen = 40;
   long long total = 0;
