@@ -2,7 +2,7 @@
 # Installs, where it is missing, what one command needs (Debian, apt-get),
 # and asks nothing: no prompt of apt's, no password of sudo's.
 #   setup.sh                   cmake, g++ and make: enough for the programs
-#   setup.sh tests             and GoogleTest, tmux and setpriv
+#   setup.sh tests             and GoogleTest, tmux, setpriv and tidy
 #   setup.sh bench             and Google Benchmark
 #   setup.sh clang|tmux|PKG    a further tool, or a Debian package by name
 set -euo pipefail
@@ -20,6 +20,8 @@ for what in "$@"; do
       command -v groff >/dev/null || need+=(groff-base)
       # The permission tests drop root's override capabilities with it.
       command -v setpriv >/dev/null || need+=(util-linux)
+      # The web form of the bulletins is checked with it.
+      command -v tidy >/dev/null || need+=(tidy)
       ;;
     bench) [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev) ;;
     tmux) command -v tmux >/dev/null || need+=(tmux) ;;

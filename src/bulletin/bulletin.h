@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bulletin/forms.h"
 #include "text/text.h"
 
 namespace mivok {
@@ -44,6 +45,8 @@ struct BulletinLayout {
   Str speedHeading;
   Str sentHeading;
   Str receivedHeading;
+  FormsWanted forms;  // the other forms written beside each bulletin
+  Date day;           // the day reported on, named in the web form
 };
 
 void SortSessions(SessionTable& table, std::int16_t first, std::int16_t last);

@@ -99,10 +99,12 @@ struct BulletinFile {
   const PageTexts& texts;
   FileHandle handle = kNoFile;
   Str name;
+  BulletinForms forms;  // its other forms, each line handed on to them
 };
 
 // Hands one line, CR LF included, to the file in one write.
 void WriteLine(BulletinFile& file, Line& line) {
+  WriteFormLines(file.sys, file.stop, file.forms, line.view());
   line.Append("\r\n");
   int err = file.sys.Write(file.handle, line.data, line.size());
   if (err != kErrNone) RuntimeErrorStop(file.stop, err, file.name.view());
@@ -225,17 +227,20 @@ int PageCount(const SessionTable& table) {
   return (count + kRowsPerPage - 1) / kRowsPerPage;
 }
 
-void CreateBulletin(BulletinFile& file, std::string_view directory, std::string_view fileName) {
+void CreateBulletin(BulletinFile& file, std::string_view directory, std::string_view fileName,
+                    const FormsWanted& forms) {
   file.name = directory;
   file.name.Append(fileName);
   int err = file.sys.Create(file.name.view(), &file.handle);
   if (err != kErrNone) RuntimeErrorStop(file.stop, err, file.name.view());
+  CreateForms(file.sys, file.stop, forms, file.forms, directory, fileName);
 }
 
 void CloseBulletin(BulletinFile& file) {
   int err = file.sys.Close(file.handle);
   if (err != kErrNone) RuntimeErrorStop(file.stop, err, file.name.view());
   file.handle = kNoFile;
+  CloseForms(file.sys, file.stop, file.forms);
 }
 
 void WriteBulletinRow(BulletinFile& file, std::string_view startTime, std::string_view systemName,
@@ -281,8 +286,10 @@ void WriteBulletinRow(BulletinFile& file, std::string_view startTime, std::strin
   // The texts are at most their widths already; cutting again keeps every
   // count byte from going negative whatever a caller hands in.
   const Text<kStartWidth> start(startTime);
-  const Text<kSystemWidth> system(systemName);
-  const Text<kAddressWidth> node(address);
+  // Name and address come from the remote system's handshake: shown, never
+  // obeyed, so no control byte of theirs reaches a caller's screen.
+  const Text<kSystemWidth> system(Printable(systemName.substr(0, kSystemWidth)));
+  const Text<kAddressWidth> node(Printable(address.substr(0, kAddressWidth)));
   const Text<kSpeedWidth> bps(speed);
   const Text<kSentWidth> out(sent);
   const Text<kReceivedWidth> in(received);
@@ -314,6 +321,22 @@ void WriteAllPages(BulletinFile& file, const SessionTable& table, std::string_vi
     WriteBulletinPage(file, table, title, page, pageCount, &readPosition);
 }
 
+// The web page of a bulletin; a bulletin without a title is named by its
+// direction there.
+void WriteWebPage(BulletinFile& file, const SessionTable& table, std::string_view title,
+                  std::string_view untitled, const BulletinLayout& layout) {
+  const PageTexts& t = file.texts;
+  HtmlPage page;
+  page.title = title.empty() ? untitled : title;
+  page.bbsName = layout.bbsName.view();  // the web page has room for all of it
+  const std::string_view headings[6] = {t.startHeading.view(),   t.systemHeading.view(),
+                                        t.addressHeading.view(), t.speedHeading.view(),
+                                        t.sentHeading.view(),    t.receivedHeading.view()};
+  for (int c = 0; c < 6; ++c) page.headings[c] = headings[c];
+  page.day = layout.day;
+  WriteHtmlFormOf(file.sys, file.stop, file.forms, table, page);
+}
+
 }  // namespace
 
 void WriteBulletins(Platform& sys, Console& con, const ErrorStop& stop,
@@ -322,10 +345,10 @@ void WriteBulletins(Platform& sys, Console& con, const ErrorStop& stop,
                         layout.startHeading, layout.systemHeading, layout.addressHeading,
                         layout.speedHeading, layout.sentHeading,   layout.receivedHeading};
   const Str directory = WithBackslash(layout.directory.view());
-  BulletinFile inbound{sys, stop, texts, kNoFile, {}};
-  BulletinFile outbound{sys, stop, texts, kNoFile, {}};
-  CreateBulletin(inbound, directory.view(), layout.inboundName.view());
-  CreateBulletin(outbound, directory.view(), layout.outboundName.view());
+  BulletinFile inbound{sys, stop, texts, kNoFile, {}, {}};
+  BulletinFile outbound{sys, stop, texts, kNoFile, {}, {}};
+  CreateBulletin(inbound, directory.view(), layout.inboundName.view(), layout.forms);
+  CreateBulletin(outbound, directory.view(), layout.outboundName.view(), layout.forms);
 
   ConGotoXY(con, 3, progressRow);
   ConWrite(con, "Sortiere DatenArrays...    ");
@@ -337,7 +360,11 @@ void WriteBulletins(Platform& sys, Console& con, const ErrorStop& stop,
   if (outboundCount > 0) SortSessions(tables.outbound, 1, static_cast<std::int16_t>(outboundCount));
 
   WriteAllPages(inbound, tables.inbound, texts.inboundTitle.view());
+  WriteWebPage(inbound, tables.inbound, texts.inboundTitle.view(), "Eingehende Mail-Sitzungen",
+               layout);
   WriteAllPages(outbound, tables.outbound, texts.outboundTitle.view());
+  WriteWebPage(outbound, tables.outbound, texts.outboundTitle.view(), "Ausgehende Mail-Sitzungen",
+               layout);
 
   CloseBulletin(inbound);
   CloseBulletin(outbound);

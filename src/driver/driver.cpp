@@ -31,7 +31,7 @@ void WriteBuildLine(Console& con) {
   ConLineEnd(con);
 }
 
-BulletinLayout LayoutOf(const Settings& s) {
+BulletinLayout LayoutOf(const Settings& s, const Date& day) {
   const Str* v = s.values;
   BulletinLayout layout;
   layout.directory = v[kOutPath];
@@ -46,6 +46,10 @@ BulletinLayout LayoutOf(const Settings& s) {
   layout.speedHeading = v[kBpsHeading];
   layout.sentHeading = v[kSentHeading];
   layout.receivedHeading = v[kRecvHeading];
+  layout.forms.ansi = s.ansiForm;
+  layout.forms.ascii = s.asciiForm;
+  layout.forms.html = s.htmlForm;
+  layout.day = day;
   return layout;
 }
 
@@ -126,7 +130,8 @@ int RunProgram(Run& run) {
     }
   }
 
-  WriteBulletins(sys, con, run.stop, LayoutOf(settings), run.tables, run.progressRow);
+  WriteBulletins(sys, con, run.stop, LayoutOf(settings, ReportDate(run.reportDay, sys)), run.tables,
+                 run.progressRow);
 
   ConGotoXY(con, 3, ConWhereY(con) - 1);
   ConWrite(con, "Verarbeitung abgeschlossen!                           ");

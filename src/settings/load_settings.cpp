@@ -1,9 +1,9 @@
 // Finding, reading and checking MIVOK.CFG at the start of the run.
 //
 // MIVOK.CFG is looked for in the current directory, then in the directory
-// named by MIVOKCFG.  Its 18 settings become the run's settings; from them
-// come the line count, the three session flags and the log file names, and
-// the two directories are checked.  Every fault ends the run here with its
+// named by MIVOKCFG.  Its 21 settings become the run's settings; from them
+// come the line count, the three session flags, the forms to write and the
+// log file names, and the two directories are checked.  Every fault ends the run here with its
 // own message and exit code (2, 3 or 99), leaving the foreground light grey.
 #include "errors/messages.h"
 #include "platform/platform.h"
@@ -36,6 +36,7 @@ constexpr SettingName kSettingNames[kSettingCount] = {
     {"ERROR", "SOMEBYTES"},    {"DESCRIPTIONS", "OUTINFO"}, {"DESCRIPTIONS", "ININFO"},
     {"DESCRIPTIONS", "START"}, {"DESCRIPTIONS", "SYSTEM"},  {"DESCRIPTIONS", "NUMBER"},
     {"DESCRIPTIONS", "BPS"},   {"DESCRIPTIONS", "SENT"},    {"DESCRIPTIONS", "RECV"},
+    {"FORMATS", "ANSI"},       {"FORMATS", "ASCII"},        {"FORMATS", "HTML"},
 };
 
 constexpr const char* kMonthNames[13] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -153,6 +154,9 @@ Settings LoadSettings(Platform& sys, const ErrorStop& stop, TextFile& file,
   s.passwordFlag = !ValueIs(s, kPassword, "NO");
   s.mainSessionFlag = !ValueIs(s, kMainSession, "NO");
   s.someBytesFlag = ValueIs(s, kSomeBytes, "YES");
+  s.ansiForm = ValueIs(s, kAnsiForm, "YES");
+  s.asciiForm = ValueIs(s, kAsciiForm, "YES");
+  s.htmlForm = ValueIs(s, kHtmlForm, "YES");
 
   SetLineCount(sys, s);
   SetLogFileNames(s);

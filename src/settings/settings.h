@@ -2,7 +2,7 @@
 //
 // ReadSettingsFile reads any sectioned settings file into a caller's table of
 // (section, key) -> value; LoadSettings finds MIVOK.CFG (current directory,
-// then MIVOKCFG), reads its 18 settings, derives the line count, the three
+// then MIVOKCFG), reads its 21 settings, derives the line count, the three
 // flags, the log file names and today's date stamp, and checks the two
 // directories.  A configuration fault ends the run with its own message.
 #pragma once
@@ -19,7 +19,7 @@ class Platform;
 struct ErrorStop;
 struct TextFile;
 
-constexpr int kSettingCount = 18;
+constexpr int kSettingCount = 21;
 constexpr int kMaxLogFiles = 100;
 
 // Index of each setting in the tables.
@@ -42,15 +42,22 @@ enum SettingIndex : int {
   kBpsHeading = 15,
   kSentHeading = 16,
   kRecvHeading = 17,
+  // [FORMATS]: the forms written besides the AVATAR bulletins.
+  kAnsiForm = 18,
+  kAsciiForm = 19,
+  kHtmlForm = 20,
 };
 
 // The checked settings of a run and what follows from them.
 struct Settings {
-  Str values[kSettingCount];           // by SettingIndex, as the file gave them
-  std::uint16_t lineCount = 0;         // log files to read, 1..100
-  bool passwordFlag = true;            // a password violation drops the session
-  bool mainSessionFlag = true;         // an error during the session drops it
-  bool someBytesFlag = false;          // a dropped session with bytes is listed after all
+  Str values[kSettingCount];    // by SettingIndex, as the file gave them
+  std::uint16_t lineCount = 0;  // log files to read, 1..100
+  bool passwordFlag = true;     // a password violation drops the session
+  bool mainSessionFlag = true;  // an error during the session drops it
+  bool someBytesFlag = false;   // a dropped session with bytes is listed after all
+  bool ansiForm = false;        // [FORMATS]: forms written besides the bulletins
+  bool asciiForm = false;
+  bool htmlForm = false;
   Str logFileNames[kMaxLogFiles + 1];  // 1..lineCount
   Text<6> todayStamp;                  // "16 Dec", as columns 3-8 of today's lines show it
   Str configDir;                       // where MIVOK.CFG was found, with its backslash

@@ -130,4 +130,13 @@ Str MiddleCut(std::string_view s, std::size_t width) {
   return cut;
 }
 
+Str Printable(std::string_view s) {
+  Str out(s);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    auto c = static_cast<unsigned char>(out.data[i]);
+    if (c < 0x20 || c == 0x7F) out.data[i] = '?';
+  }
+  return out;
+}
+
 }  // namespace mivok

@@ -30,6 +30,9 @@ std::size_t Pos(std::string_view needle, std::string_view hay);
 // Characters from 1-based position start, at most count of them (the rest of
 // the text when count is past its end); empty when start is past the end.
 std::string_view Copy(std::string_view s, std::size_t start, std::size_t count);
+// The text with every control byte (below 32, and 127) shown as "?", as
+// texts from outside are written where they would otherwise act on a screen.
+Str Printable(std::string_view s);
 // Decimal text of n, no sign for positive numbers, no blanks.
 Str DecimalText(std::int64_t n);
 // s when it has at most width characters; else its start and its end with

@@ -19,6 +19,11 @@ constexpr unsigned char kAvatar = avatar::kCommand;
 constexpr unsigned char kWaitSecond = 0x17;
 constexpr unsigned char kRepeat = avatar::kRepeat;
 constexpr unsigned char kEndOfFile = 0x1A;
+constexpr unsigned char kEscape = 0x1B;
+
+// ANSI colour number to PC colour number: the swap of red and blue undone
+// (the order is its own inverse).
+constexpr const int* kPcOrder = kPcToAnsi;
 
 unsigned char At(std::string_view d, std::size_t i) {
   return static_cast<unsigned char>(d[i]);
@@ -108,6 +113,128 @@ void DeleteChar(AvtScreen& s) {
 }
 
 bool Step(AvtScreen& s, std::string_view d, std::size_t* pos, bool inPattern);
+
+void SetGraphicRendition(AvtScreen& s, const int* p, int n) {
+  if (n == 0) p = nullptr;  // ESC [ m: a reset
+  for (int k = 0; k < (n == 0 ? 1 : n); ++k) {
+    const int v = p ? p[k] : 0;
+    const int bright = s.ansiBold ? 8 : 0;
+    int fg = s.attr & 0x0F;
+    int bg = (s.attr >> 4) & 0x07;
+    int blink = s.attr & kAvtBlink;
+    if (v == 0) {
+      s.ansiBold = false;
+      fg = kAvtDefaultAttr;
+      bg = 0;
+      blink = 0;
+    } else if (v == 1 || v == 22) {
+      // Bold is the bright half of the PC colours.
+      s.ansiBold = v == 1;
+      fg = v == 1 ? fg | 8 : fg & 7;
+    } else if (v == 5 || v == 25) {
+      blink = v == 5 ? kAvtBlink : 0;
+    } else if (v >= 30 && v <= 37) {
+      fg = kPcOrder[v - 30] | bright;
+    } else if (v == 39) {
+      fg = 7 | bright;
+    } else if (v >= 90 && v <= 97) {
+      fg = kPcOrder[v - 90] | 8;
+    } else if (v >= 40 && v <= 47) {
+      bg = kPcOrder[v - 40];
+    } else if (v >= 100 && v <= 107) {
+      bg = kPcOrder[v - 100];  // a PC screen has no bright backgrounds
+    } else if (v == 49) {
+      bg = 0;
+    }
+    s.attr = static_cast<std::uint8_t>(blink | (bg << 4) | fg);
+  }
+}
+
+// An ANSI control sequence ESC [ params final at d[*pos], as an ANSI-BBS
+// terminal takes it; one cut off by the end of the input is dropped.
+void AnsiCode(AvtScreen& s, std::string_view d, std::size_t* pos) {
+  std::size_t i = *pos + 1;
+  if (i >= d.size() || d[i] != '[') {
+    *pos = i;  // a lone ESC does nothing
+    return;
+  }
+  ++i;
+  int p[16] = {};
+  int n = 0;
+  bool digits = false;
+  while (i < d.size()) {
+    const unsigned char c = At(d, i);
+    if (c >= '0' && c <= '9') {
+      if (n < 16 && p[n] < 10000) p[n] = p[n] * 10 + (c - '0');
+      digits = true;
+    } else if (c == ';') {
+      if (n < 16) ++n;
+      digits = true;  // an empty parameter counts as 0
+    } else if (c < 0x40 || c > 0x7E) {
+      // private markers and intermediates: taken, not used
+    } else {
+      break;
+    }
+    ++i;
+  }
+  if (i >= d.size()) {
+    *pos = d.size();
+    return;
+  }
+  if (digits && n < 16) ++n;
+  const unsigned char final = At(d, i);
+  *pos = i + 1;
+  auto arg = [&](int k, int dflt) { return k < n && p[k] > 0 ? p[k] : dflt; };
+  auto clampRow = [](int r) { return r < 1 ? 1 : r > kAvtRows ? kAvtRows : r; };
+  auto clampCol = [](int c) { return c < 1 ? 1 : c > kAvtCols ? kAvtCols : c; };
+  switch (final) {
+    case 'm':
+      SetGraphicRendition(s, p, n);
+      break;
+    case 'H':
+    case 'f':
+      s.row = clampRow(arg(0, 1));
+      s.col = clampCol(arg(1, 1));
+      break;
+    case 'A':
+      s.row = clampRow(s.row - arg(0, 1));
+      break;
+    case 'B':
+      s.row = clampRow(s.row + arg(0, 1));
+      break;
+    case 'C':
+      s.col = clampCol(s.col + arg(0, 1));
+      break;
+    case 'D':
+      s.col = clampCol(s.col - arg(0, 1));
+      break;
+    case 'J':
+      if (arg(0, 0) == 2) {
+        // Clears in the colours in force; the cursor goes home, as on
+        // ANSI-BBS terminals.
+        for (int r = 1; r <= kAvtRows; ++r) BlankCells(s, r, 1, kAvtCols, s.attr);
+        s.row = 1;
+        s.col = 1;
+      } else if (arg(0, 0) == 0) {
+        BlankCells(s, s.row, s.col, kAvtCols, s.attr);
+        for (int r = s.row + 1; r <= kAvtRows; ++r) BlankCells(s, r, 1, kAvtCols, s.attr);
+      }
+      break;
+    case 'K':
+      BlankCells(s, s.row, s.col, kAvtCols, s.attr);
+      break;
+    case 's':
+      s.savedRow = s.row;
+      s.savedCol = s.col;
+      break;
+    case 'u':
+      s.row = s.savedRow;
+      s.col = s.savedCol;
+      break;
+    default:
+      break;
+  }
+}
 
 // A 0x16 code at d[*pos]; the bytes it needs must all be there, or the code
 // is dropped with the rest of the input.
@@ -231,6 +358,18 @@ void AvatarCode(AvtScreen& s, std::string_view d, std::size_t* pos, bool inPatte
 // Handles the character or code at d[*pos]; true when it was a pause.
 bool Step(AvtScreen& s, std::string_view d, std::size_t* pos, bool inPattern) {
   unsigned char b = At(d, *pos);
+  if (s.ansi) {
+    // An ANSI file: escape sequences act, AVATAR's lead bytes are glyphs.
+    if (b == kEscape) {
+      AnsiCode(s, d, pos);
+      return false;
+    }
+    if (b == kAvatar || b == kRepeat) {
+      PutChar(s, b);
+      ++*pos;
+      return false;
+    }
+  }
   switch (b) {
     case kPause:
       ++*pos;
@@ -280,8 +419,22 @@ bool Step(AvtScreen& s, std::string_view d, std::size_t* pos, bool inPattern) {
 
 }  // namespace
 
-void AvtReset(AvtScreen& screen) {
+void AvtReset(AvtScreen& screen, bool ansi) {
   screen = AvtScreen{};
+  screen.ansi = ansi;
+}
+
+bool AvtIsAnsiFile(std::string_view name, std::string_view data) {
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && name.size() - dot == 4) {
+    std::string_view ext = name.substr(dot + 1);
+    bool ans = true;
+    for (std::size_t k = 0; k < 3; ++k) ans = ans && (ext[k] | 0x20) == "ans"[k];
+    if (ans) return true;
+  }
+  // By content: escape sequences and no AVATAR code at all.
+  return data.find("\x1b[") != std::string_view::npos &&
+         data.find_first_of("\x16\x19") == std::string_view::npos;
 }
 
 AvtStop AvtRenderUntilPause(AvtScreen& screen, std::string_view data, std::size_t* pos) {
@@ -301,9 +454,10 @@ void AvtRender(AvtScreen& screen, std::string_view data) {
   }
 }
 
-std::vector<AvtScreen> AvtRenderPages(std::string_view data) {
+std::vector<AvtScreen> AvtRenderPages(std::string_view data, bool ansi) {
   std::vector<AvtScreen> pages;
   AvtScreen screen;
+  screen.ansi = ansi;
   std::size_t pos = 0;
   while (AvtRenderUntilPause(screen, data, &pos) == AvtStop::kPause) pages.push_back(screen);
   if (AvtShowFinalPage(screen)) pages.push_back(screen);

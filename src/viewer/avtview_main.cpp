@@ -1,5 +1,6 @@
-// avtview: shows AVATAR display files (such as mivok's bulletins) as a BBS
-// caller would see them on an 80x25 screen.
+// avtview: shows AVATAR display files (such as mivok's bulletins), and their
+// ANSI and plain-text forms, as a BBS caller would see them on an 80x25
+// screen.
 //
 // Page by page on a terminal in colour, waiting for Enter at each pause when
 // the input is a terminal; as plain text (--text) for scripts and tests, one
@@ -31,7 +32,9 @@ constexpr std::size_t kMaxFileSize = 16u * 1024 * 1024;
 
 constexpr const char* kUsage =
     "Usage: avtview [--text | --html OUTFILE] FILE...\n"
-    "Shows AVATAR display files (bulletins) as a caller sees them on an 80x25 screen.\n"
+    "Shows AVATAR display files (bulletins), and ANSI (.ANS) and plain-text (.ASC)\n"
+    "ones, as a caller sees them on an 80x25 screen.  ANSI files are known by\n"
+    "their extension or by escape sequences without any AVATAR code.\n"
     "\n"
     "  (default)      page by page in colour; on a terminal it waits for Enter at\n"
     "                 every pause of the file, otherwise it goes on\n"
@@ -177,7 +180,7 @@ int main(int argc, char** argv) {
       exitCode = kExitFile;
       continue;
     }
-    AvtReset(screen);
+    AvtReset(screen, AvtIsAnsiFile(name, data));
     std::size_t pos = 0;
     for (;;) {
       AvtStop stop = AvtRenderUntilPause(screen, data, &pos);
