@@ -61,6 +61,10 @@ void StartSession(SessionState& s, std::string_view line, std::size_t speedCol) 
   s.receivedTotal = 0;
   s.lastSent = 0;
   s.lastReceived = 0;
+  // A session that logs no name or address shows empty fields, never the
+  // previous caller's.
+  s.remoteName.Clear();
+  s.remoteAddress.Clear();
   s.start = ShortTime(Trimmed(Copy(line, 10, 8)).view());
 }
 

@@ -46,7 +46,7 @@ TEST_F(LogTest, FullOutboundSessionsWithBothSummaries) {
            L("10:30:00", "Connected at 2400 bps") + L("10:30:20", "End of mail session") +
            L("10:30:21", "Mail failed to 2:240/1"));
   EXPECT_EQ(Outbound(), (Rows{{"09:00", "Hub Nord", "2:240/1@fidonet", "28k8", "1.5 Kb", "3.0 Kb"},
-                              {"10:30", "Hub Nord", "2:240/1@fidonet", "2k4", "---", "---"}}));
+                              {"10:30", "", "", "2k4", "---", "---"}}));
   EXPECT_EQ(Inbound(), Rows{});
 }
 
@@ -153,7 +153,7 @@ TEST_F(LogTest, SummaryLinesAppendOnlyEndedSessions) {
   EXPECT_EQ(Inbound(), (Rows{r, r}));
 }
 
-TEST_F(LogTest, StartLineBeginsANewSessionAndKeepsNameAndAddress) {
+TEST_F(LogTest, StartLineBeginsANewSessionWithEmptyNameAndAddress) {
   ParseLog(InStart("07:00:00") + L("07:00:01", "Address: 2:240/5853") +
            L("07:00:01", "Name: Nordlicht BBS") + Send(4096) + kEnd + kInSummary +
            // the next session logs neither name nor address
@@ -161,8 +161,8 @@ TEST_F(LogTest, StartLineBeginsANewSessionAndKeepsNameAndAddress) {
            // a session still running when the next start line comes is lost
            InStart("09:00:00") + Send(999) + InStart("09:30:00") + kEnd + kInSummary);
   EXPECT_EQ(Inbound(), (Rows{{"07:00", "Nordlicht BBS", "2:240/5853", "14k4", "4.0 Kb", "---"},
-                             {"08:00", "Nordlicht BBS", "2:240/5853", "14k4", "---", "2.0 Kb"},
-                             {"09:30", "Nordlicht BBS", "2:240/5853", "14k4", "---", "---"}}));
+                             {"08:00", "", "", "14k4", "---", "2.0 Kb"},
+                             {"09:30", "", "", "14k4", "---", "---"}}));
   // The first outbound session of the run has nothing to inherit.
   ParseLog(OutStart() + kEnd + kOutSummary);
   EXPECT_EQ(Outbound(), (Rows{{"09:00", "", "", "28k8", "---", "---"}}));

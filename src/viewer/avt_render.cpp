@@ -1,6 +1,8 @@
 // Rendering AVATAR display files onto an 80x25 PC text screen.
 #include "viewer/avt_render.h"
 
+#include <cstring>
+
 #include "platform/display_codes.h"
 
 namespace mivok {
@@ -54,6 +56,20 @@ void ScrollArea(AvtScreen& s, int n, int top, int left, int bottom, int right, s
   if (right > kAvtCols) right = kAvtCols;
   if (top > bottom || left > right || n == 0) return;
   int height = bottom - top + 1;
+  if (left == 1 && right == kAvtCols && n > -height && n < height) {
+    // Whole rows: moved as one block, as a file of line feeds scrolls at
+    // every line.
+    const int m = n > 0 ? n : -n;
+    const std::size_t bytes = sizeof(AvtCell) * kAvtCols * static_cast<std::size_t>(height - m);
+    if (n > 0) {
+      std::memmove(s.cells[top - 1], s.cells[top - 1 + m], bytes);
+      for (int r = bottom - m + 1; r <= bottom; ++r) BlankCells(s, r, 1, kAvtCols, attr);
+    } else {
+      std::memmove(s.cells[top - 1 + m], s.cells[top - 1], bytes);
+      for (int r = top; r < top + m; ++r) BlankCells(s, r, 1, kAvtCols, attr);
+    }
+    return;
+  }
   if (n > 0) {
     for (int r = top; r <= bottom; ++r) {
       int from = r + n;
@@ -236,6 +252,26 @@ void AnsiCode(AvtScreen& s, std::string_view d, std::size_t* pos) {
   }
 }
 
+constexpr long kScreenCells = long{kAvtRows} * kAvtCols;
+// The work one pattern code may cost, in cells written.
+constexpr long kPatternWork = 2 * kScreenCells;
+
+// About how many cells the step at d[p] touches: a character one (a whole
+// row in insert mode, which shifts it), a repeat its count of them, a code
+// that fills or scrolls an area the whole screen.
+long StepWork(const AvtScreen& s, std::string_view d, std::size_t p) {
+  const long perChar = s.insert ? kAvtCols : 1;
+  const unsigned char b = At(d, p);
+  if (b == kRepeat && d.size() - p >= 3) return 1 + perChar * At(d, p + 2);
+  if (b == kAvatar && d.size() - p >= 2) {
+    const unsigned char code = At(d, p + 1);
+    if (code >= 0x0A && code <= 0x0D) return kScreenCells;
+    return 1;
+  }
+  if (b == kLineFeed || b == kClearScreen) return kAvtCols;
+  return perChar;
+}
+
 // A 0x16 code at d[*pos]; the bytes it needs must all be there, or the code
 // is dropped with the rest of the input.
 void AvatarCode(AvtScreen& s, std::string_view d, std::size_t* pos, bool inPattern) {
@@ -341,14 +377,21 @@ void AvatarCode(AvtScreen& s, std::string_view d, std::size_t* pos, bool inPatte
       break;
     case 0x19: {
       // A pattern of codes and characters, shown n times; patterns inside
-      // patterns and pauses inside them are not followed.
+      // patterns and pauses inside them are not followed.  Repeats inside it
+      // multiply: a pattern of repeats, shown 255 times, would put millions
+      // of characters on a screen of 2,000 cells.  So one pattern gets the
+      // work of two screens; what it would do beyond that is dropped.
       if (inPattern) break;
       std::size_t len = At(d, o);
       std::string_view pattern = d.substr(o + 1, len);
       int times = At(d, o + 1 + len);
-      for (int t = 0; t < times; ++t) {
+      long budget = kPatternWork;
+      for (int t = 0; t < times && budget > 0; ++t) {
         std::size_t p = 0;
-        while (p < pattern.size()) Step(s, pattern, &p, true);
+        while (p < pattern.size() && budget > 0) {
+          budget -= StepWork(s, pattern, p);
+          Step(s, pattern, &p, true);
+        }
       }
       break;
     }

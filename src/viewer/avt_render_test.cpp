@@ -223,6 +223,71 @@ TEST(AvtRender, AvatarPlusCodes) {
   for (const Case& c : cases) Check(c);
 }
 
+TEST(AvtRender, WholeRowsScrollAsABlock) {
+  const Case cases[] = {
+      {"whole rows up, the freed row blank",
+       "A\r\nB\r\nC\x16\x0A\x01\x01\x01\x03\x50"s,
+       3,
+       2,
+       {{1, 1, 'B', kAny}, {2, 1, 'C', kAny}, {3, 1, ' ', kAny}}},
+      {"whole rows down by two",
+       "A\r\nB\r\nC\x16\x0B\x02\x01\x01\x03\x50"s,
+       3,
+       2,
+       {{1, 1, ' ', kAny}, {2, 1, ' ', kAny}, {3, 1, 'A', kAny}}},
+      {"line feeds on the last row",
+       "\x16\x08\x18\x01Y\r\nZ\n\n"s,
+       25,
+       2,
+       {{22, 1, 'Y', kAny}, {23, 1, 'Z', kAny}, {25, 1, ' ', kAny}}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// A pattern shown n times draws what its bytes written out n times draw.
+std::string Expanded(const std::string& pattern, int times) {
+  std::string s;
+  for (int t = 0; t < times; ++t) s += pattern;
+  return s;
+}
+
+void ExpectSameCells(const AvtScreen& a, const AvtScreen& b) {
+  for (int r = 0; r < kAvtRows; ++r)
+    for (int c = 0; c < kAvtCols; ++c) {
+      EXPECT_EQ(a.cells[r][c].ch, b.cells[r][c].ch) << r + 1 << "," << c + 1;
+      EXPECT_EQ(a.cells[r][c].attr, b.cells[r][c].attr) << r + 1 << "," << c + 1;
+    }
+}
+
+TEST(AvtRender, PatternsOfAScreenAreDrawnWhole) {
+  // 25 rows of 80 characters in three colours: exactly one screen of work.
+  const std::string row = "\x16\x01\x1E\x19=\x1A\x16\x01\x2F\x19-\x1B\x16\x01\x4C\x19#\x1B"s;
+  const std::string file = "\x16\x19"s + static_cast<char>(row.size()) + row + "\x19"s;
+  AvtScreen viaPattern = Render(file);
+  AvtScreen written = Render(Expanded(row, 25));
+  ExpectSameCells(viaPattern, written);
+  EXPECT_EQ(viaPattern.row, written.row);
+  EXPECT_EQ(viaPattern.col, written.col);
+}
+
+TEST(AvtRender, NestedRepeatsInAPatternStillFillTheScreen) {
+  // 80 repeats of 255 characters shown 255 times would be five million
+  // characters; a few screens of them already show all there is to see.
+  std::string repeats;
+  for (int k = 0; k < 80; ++k) repeats += "\x19X\xFF"s;
+  const std::string file = "\x16\x01\x1E\x16\x19"s + static_cast<char>(repeats.size()) + repeats +
+                           "\xFF"s + "\x16\x01\x07Z"s;
+  AvtScreen s = Render(file);
+  // Every row above the cursor's is full; the Z comes right after the last X.
+  ASSERT_EQ(s.row, kAvtRows);
+  for (int r = 0; r < kAvtRows - 1; ++r)
+    for (int c = 0; c < kAvtCols; ++c) {
+      ASSERT_EQ(s.cells[r][c].ch, 'X') << r + 1 << "," << c + 1;
+      ASSERT_EQ(s.cells[r][c].attr, 0x1E) << r + 1 << "," << c + 1;
+    }
+  EXPECT_EQ(s.cells[s.row - 1][s.col - 2].ch, 'Z') << "the file goes on after the pattern";
+}
+
 TEST(AvtRender, UnknownCodesShowTheirLeadByte) {
   const Case cases[] = {
       {"unknown code", "\x16\x7FZ"s, 1, 4, {{1, 1, 0x16, kAny}, {1, 2, 0x7F, kAny}, {1, 3, 'Z'}}},
