@@ -111,5 +111,5 @@ done
 E2E_FILTER='RunE2E.*:SettingsE2E.*:BannerE2E.*:AvtviewE2E.MivokBulletinRendersAsTheLayoutSays'
 E2E_FILTER+='-RunE2E.FullDeviceAsOutPath:RunE2E.ReadOnlyBulletinDirectoryEndsWithAccessDenied'
 echo "== end-to-end tests against the Windows programs"
-MIVOK_TEST_BIN="$WIN_BUILD_ABS/run-mivok.sh" MIVOK2_TEST_BIN="$WIN_BUILD_ABS/run-mivok2.sh" \
+MIVOK_TEST_BIN="$WIN_BUILD_ABS/run-mivok.sh" MIVOK2_TEST_BIN="$WIN_BUILD_ABS/run-mivok2.sh" MIVOK_TEST_PATH_SEPARATOR='\' \
   timeout 600 "$BUILD_DIR/mivok_e2e" --gtest_brief=1 --gtest_filter="$E2E_FILTER"

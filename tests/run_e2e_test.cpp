@@ -190,6 +190,14 @@ std::string RowsFrom(const std::vector<std::string>& rows, std::size_t first) {
 
 const std::string kDone = "  Verarbeitung abgeschlossen!";
 
+// A log's path as the program builds it from LOGFILEPATH and the log's name:
+// joined by the separator of the system the program runs on (the Windows
+// programs under wine are tested with MIVOK_TEST_PATH_SEPARATOR set to "\\").
+std::string LogPathShown(const std::string& dir, const std::string& name) {
+  const char* sep = std::getenv("MIVOK_TEST_PATH_SEPARATOR");
+  return dir + (sep && *sep ? sep : "/") + name;
+}
+
 // A notice row: "  Hinweis: ", the text, then the path, cut in its middle
 // (start, "...", end) so that the row keeps within 79 columns.
 std::string NoticeRow(const std::string& text, const std::string& path = "") {
@@ -315,7 +323,7 @@ void MixedDay(Installation& s) {
   s.outRows = {{"07:45", "Rhein Hub", "2:244/0", "33k6", "2.2 Kb", "3.3 Kb"},
                {"09:30", "Hub Nord", "2:240/0", "28k8", "71.7 Kb", "4.8 Mb"},
                {"10:10", "Sued Hub", "2:246/0", "14k4", "---", "40.0 Kb"}};
-  s.screen.push_back(NoticeRow("Logfile 2 fehlt: ", s.dir / "logs/LINE2.LOG"));
+  s.screen.push_back(NoticeRow("Logfile 2 fehlt: ", LogPathShown(s.dir / "logs", "LINE2.LOG")));
 }
 
 // Seventeen inbound sessions in scrambled order make two pages; one name of
@@ -624,8 +632,8 @@ TEST(RunE2E, LogsThatCouldNotBeOpenedAreNamedAfterTheClosingLine) {
   MakeDir(s.dir / "logs/LINE3.LOG");  // a directory where the log should be
   s.inRows = {{"10:00", "Zeta Box", "2:240/100", "14k4", "1.5 Kb", "---"}};
   const std::vector<std::string> screen = {
-      kDone, NoticeRow("Logfile 2 fehlt: ", s.dir / "logs/LINE2.LOG"),
-      NoticeRow("Logfile 3 nicht lesbar: ", s.dir / "logs/LINE3.LOG")};
+      kDone, NoticeRow("Logfile 2 fehlt: ", LogPathShown(s.dir / "logs", "LINE2.LOG")),
+      NoticeRow("Logfile 3 nicht lesbar: ", LogPathShown(s.dir / "logs", "LINE3.LOG"))};
   for (const auto& bin : kBoth) {
     SCOPED_TRACE(bin);
     RemoveBulletins(s);
@@ -662,7 +670,9 @@ TEST(RunE2E, NoLogReadIsSaidPlainly) {
   ProcResult r = RunIn(MivokBin(), s.cwd);
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   const std::vector<std::string> screen = {
-      kDone, NoticeRow("Logfile 1 Pfad l\x84nger als 79 Zeichen: ", deep + "/LINE1.LOG"), none};
+      kDone,
+      NoticeRow("Logfile 1 Pfad l\x84nger als 79 Zeichen: ", LogPathShown(deep, "LINE1.LOG")),
+      none};
   EXPECT_EQ(AfterBanner(r.out), screen) << r.out;
   EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
 
