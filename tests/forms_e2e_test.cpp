@@ -315,7 +315,9 @@ class Terminal {
     WriteFile(file, utf8);
     const std::string signal = "shown" + std::to_string(n);
     const std::string command =
-        "cat " + Quote(file) + "; " + tmux_ + " wait-for -S " + signal + "; exec sleep 600";
+        // The pane then holds on reading its terminal, with nothing typed,
+        // until the server is killed: no span of time is involved.
+        "cat " + Quote(file) + "; " + tmux_ + " wait-for -S " + signal + "; exec cat >/dev/null";
     Shell(tmux_ + " kill-server >/dev/null 2>&1");
     Shell("env -i TERM=xterm-256color PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 " + tmux_ +
           " new-session -d -x 80 -y 25 -s t " + Quote(command) + " >/dev/null 2>&1");
