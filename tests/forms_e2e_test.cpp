@@ -294,18 +294,18 @@ int AnsiColour(int pc, int base) {
 // it) and then waits.
 class Terminal {
  public:
-  explicit Terminal(const std::string& dir) {
-    dir_ = dir;
+  explicit Terminal(const std::string& dir) : dir_(dir) {
     // The status line off from the start: the pane has all 25 rows.
     WriteFile(dir_ + "/tmux.conf", "set -g status off\n");
-    socket_ = "mivok-forms-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
-    tmux_ = "tmux -L " + socket_ + " -f " + Quote(dir_ + "/tmux.conf");
   }
-  ~Terminal() { Shell(tmux_ + " kill-server >/dev/null 2>&1"); }
 
   // Shows the bytes in a fresh pane and returns the pane's cells once they
   // are all written.
   std::vector<Row> Show(const std::string& bytes, int n) {
+    // A server of its own for each page: a server just told to end may still
+    // accept a new client on its socket and take the new pane down with it.
+    const std::string tmux = "tmux -L mivok-forms-" + std::to_string(getpid()) + "-" +
+                             std::to_string(++count_) + " -f " + Quote(dir_ + "/tmux.conf");
     const std::string file = dir_ + "/page" + std::to_string(n);
     std::string utf8;
     for (char c : bytes) {
@@ -317,17 +317,18 @@ class Terminal {
     const std::string command =
         // The pane then holds on reading its terminal, with nothing typed,
         // until the server is killed: no span of time is involved.
-        "cat " + Quote(file) + "; " + tmux_ + " wait-for -S " + signal + "; exec cat >/dev/null";
-    Shell(tmux_ + " kill-server >/dev/null 2>&1");
-    Shell("env -i TERM=xterm-256color PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 " + tmux_ +
+        "cat " + Quote(file) + "; " + tmux + " wait-for -S " + signal + "; exec cat >/dev/null";
+    Shell("env -i TERM=xterm-256color PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 " + tmux +
           " new-session -d -x 80 -y 25 -s t " + Quote(command) + " >/dev/null 2>&1");
-    Shell(tmux_ + " wait-for " + signal);  // returns once the page is written
-    return ParsePane(Shell(tmux_ + " capture-pane -p -e -N -t t"));
+    Shell(tmux + " wait-for " + signal);  // returns once the page is written
+    std::vector<Row> pane = ParsePane(Shell(tmux + " capture-pane -p -e -N -t t"));
+    Shell(tmux + " kill-server >/dev/null 2>&1");
+    return pane;
   }
 
  private:
   static inline int count_ = 0;
-  std::string socket_, tmux_, dir_;
+  std::string dir_;
 };
 
 TEST(FormsE2E, EachAnsiPageOnATerminalShowsWhatTheViewerShowsOfTheAvatarPage) {
