@@ -17,8 +17,13 @@ bash "$root/examples/make-demo-logs.sh" "$work/logs"
 
 cd "$work"
 echo "== mivok in $work"
-"$build/mivok"
-echo "== exit code $?; bulletins in $work/bulletins: $(cd "$work/bulletins" && echo *)"
+rc=0
+"$build/mivok" || rc=$?
+if [ "$rc" -ne 0 ]; then
+  echo "== mivok ended with exit code $rc (see the README's exit codes)" >&2
+  exit "$rc"
+fi
+echo "== bulletins in $work/bulletins: $(cd "$work/bulletins" && echo *)"
 if [ -x "$build/avtview" ]; then
   for f in MAILIN.AVT MAILOUT.AVT; do
     echo

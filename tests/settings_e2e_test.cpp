@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/bulletin_bytes.h"
 
 namespace mivok_e2e {
 namespace {
@@ -171,6 +172,82 @@ TEST(SettingsE2E, LowerCaseNameWithUnixLineEndsIsAccepted) {
     // where the settings' progress line was.
     EXPECT_EQ(rows[0].rfind("  Verarbeitung abgeschlossen!", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("Fehler"), std::string::npos) << r.out;
+  }
+}
+
+// MIVOK.CFG as a Linux editor writes it: UTF-8, LF line ends, perhaps a byte
+// order mark.  When every character is one of code page 437, the bulletins
+// show those bytes, and the BBS name stands right-aligned by its characters;
+// a file with a character beyond code page 437 is taken byte for byte.
+TEST(SettingsE2E, Utf8SettingsFileGivesCodePage437Bulletins) {
+  // Each text in UTF-8 and in code page 437 (u, o, a with diaeresis: 0x81,
+  // 0x94, 0x84; capitals 0x9A, 0x99; sharp s 0xE1).
+  struct Both {
+    std::string utf8, cp437;
+  };
+  const Both bbs = {
+      "Zur M\xC3\xBChle \xC3\x96hringen, Stra\xC3\x9F"
+      "e 5",
+      "Zur M\x81hle \x99hringen, Stra\xE1"
+      "e 5"};
+  const Both inInfo = {"Eing\xC3\xA4nge von heute", "Eing\x84nge von heute"};
+  const Both outInfo = {"Ausg\xC3\xA4nge", "Ausg\x84nge"};
+  // Eight characters: as UTF-8 bytes the heading would overrun its column.
+  const Both sent = {
+      "\xC3\x9C"
+      "bertrag",
+      "\x9A"
+      "bertrag"};
+  const Both system = {
+      "Gegen\xC3\xBC"
+      "ber",
+      "Gegen\x81"
+      "ber"};
+  const std::string euro = "\xE2\x82\xAC";  // not in code page 437
+  const struct {
+    const char* what;
+    std::string bom, eol, extra;  // extra: a comment line at the file's end
+    bool converted;
+  } cases[] = {
+      {"UTF-8 with LF", "", "\n", "", true},
+      {"UTF-8 with a byte order mark and CR LF", "\xEF\xBB\xBF", "\r\n",
+       "; Gr\xC3\xBC\xC3\x9F"
+       "e",
+       true},
+      {"a character beyond code page 437: byte for byte", "", "\n", "; Preis 5 " + euro, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation s;
+    WriteFile(s.dir / "logs/LINE1.LOG", "");
+    const std::string& e = c.eol;
+    std::string cfg = c.bom + "[INIT]" + e + "LOGFILENAME LINE%_.LOG" + e;
+    cfg += "LOGFILEPATH " + s.dir / "logs" + e + "OUTPATH " + s.dir / "out" + e;
+    cfg += "LINES 1" + e + "INFNAME IN.BBS" + e + "OUTFNAME OUT.BBS" + e;
+    cfg += "[INFO]" + e + "BBSNAME " + bbs.utf8 + e;
+    cfg += "[DESCRIPTIONS]" + e + "ININFO " + inInfo.utf8 + e + "OUTINFO " + outInfo.utf8 + e;
+    cfg += "START Start" + e + "SYSTEM " + system.utf8 + e + "NUMBER Adresse" + e;
+    cfg += "BPS Bps" + e + "SENT " + sent.utf8 + e + "RECV Empfang" + e + c.extra + e;
+    WriteFile(s.dir / "MIVOK.CFG", cfg);
+
+    auto shown = [&c](const Both& b) { return c.converted ? b.cp437 : b.utf8; };
+    const mivok::test::Headings headings = mivok::test::CutToColumns(
+        mivok::test::Headings{"Start", shown(system), "Adresse", "Bps", shown(sent), "Empfang"});
+    // The header holds 42 characters of the name, the footer 40 of the title.
+    const std::string name = shown(bbs).substr(0, 42);
+    const std::string expectedIn = mivok::test::Bulletin(
+        mivok::test::PageLayout(name, headings, shown(inInfo).substr(0, 40)), {});
+    const std::string expectedOut = mivok::test::Bulletin(
+        mivok::test::PageLayout(name, headings, shown(outInfo).substr(0, 40)), {});
+    for (const auto& bin : kBoth) {
+      SCOPED_TRACE(bin);
+      ProcResult r = RunIn(bin, s.dir.path());
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_EQ(AfterBanner(r.out), (std::vector<std::string>{"  Verarbeitung abgeschlossen!"}))
+          << r.out;
+      EXPECT_TRUE(mivok::test::SameBytes(expectedIn, ReadFile(s.dir / "out/IN.BBS")));
+      EXPECT_TRUE(mivok::test::SameBytes(expectedOut, ReadFile(s.dir / "out/OUT.BBS")));
+    }
   }
 }
 

@@ -67,6 +67,8 @@ struct Settings {
 // caller's).  For entries 0..lastIndex: upper-cases sections and keys in place
 // and fills values (empty when no line matches).  A file that cannot be opened
 // leaves all three tables untouched; a read that fails halfway stops the run.
+// A file in UTF-8 whose every character exists in code page 437 is read as
+// code page 437; a byte order mark at its start is dropped.
 void ReadSettingsFile(TextFile& file, Platform& sys, const ErrorStop& stop, std::string_view path,
                       Str* sections, Str* keys, Str* values, std::uint16_t lastIndex,
                       std::string_view separator);

@@ -192,6 +192,95 @@ TEST_F(SettingsFileTest, OnlyEntriesUpToLastIndexAreTouched) {
   EXPECT_EQ(t.sections[1].view(), "init");
 }
 
+// A file as a Linux editor writes it: UTF-8, perhaps with a byte order mark.
+// Every character of it that code page 437 has turns into that byte; a file
+// that is not UTF-8 all through, or holds a character code page 437 lacks,
+// stays as it is, byte for byte.
+TEST_F(SettingsFileTest, Utf8FileIsReadAsCodePage437) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string muehleUtf8 = "Die M\xC3\xBChle";  // u with diaeresis: C3 BC
+  const std::string muehle437 = "Die M\x81hle";       // ... and 0x81 in code page 437
+  const std::string euro = "\xE2\x82\xAC";            // U+20AC, not in code page 437
+  // A line that the reader cuts at 255 characters inside a three-byte frame
+  // line (U+2550): "BBSNAME ", 81 of them, "xy", then the one that is cut.
+  const std::string frameUtf8 = "\xE2\x95\x90";
+  std::string longLine = "BBSNAME ";
+  for (int i = 0; i < 81; ++i) longLine += frameUtf8;
+  longLine += "xy";
+  ASSERT_EQ(longLine.size(), 253u);  // the next frame line is cut after two of its bytes
+  longLine += frameUtf8 + "zz";
+  const std::string cutLine437 = std::string(81, '\xCD') + "xy";
+
+  const std::vector<Entry> info = {{"INFO", "BBSNAME"}};
+  const ReaderCase cases[] = {
+      {"pure ASCII stays as it is", "[INFO]\r\nBBSNAME Old Mill\r\n", info, {"Old Mill"}},
+      {"umlauts, sharp s, pound sign, frame line and no-break space",
+       "[INFO]\r\nBBSNAME " + muehleUtf8 +
+           " \xC3\x96hringen \xC3\x9F \xC2\xA3 \xE2\x95\x90\xC2\xA0!\r\n",
+       info,
+       {muehle437 + " \x99hringen \xE1 \x9C \xCD\xFF!"}},
+      {"a character beyond code page 437 keeps the whole file as it is",
+       "[INFO]\r\nBBSNAME " + muehleUtf8 + " " + euro + "\r\n",
+       info,
+       {muehleUtf8 + " " + euro}},
+      {"... also when it stands in a comment",
+       "; Preis: 5 " + euro + "\r\n[INFO]\r\nBBSNAME " + muehleUtf8 + "\r\n",
+       info,
+       {muehleUtf8}},
+      {"the pictures of control bytes are no characters of the file",
+       "[INFO]\r\nBBSNAME " + muehleUtf8 + " \xE2\x98\xBA\r\n",
+       info,
+       {muehleUtf8 + " \xE2\x98\xBA"}},
+      {"a code page 437 file stays as it is",
+       "[INFO]\r\nBBSNAME " + muehle437 + " \x84\x94\r\n",
+       info,
+       {muehle437 + " \x84\x94"}},
+      {"a stray byte beside good UTF-8 keeps the file as it is",
+       "[INFO]\r\nBBSNAME " + muehleUtf8 + "\r\nSYSOP J\xF6rg\r\n",
+       info,
+       {muehleUtf8}},
+      {"an overlong form (u with diaeresis in three bytes) is no UTF-8",
+       "[INFO]\r\nBBSNAME " + muehleUtf8 + " \xE0\x83\xBC\r\n",
+       info,
+       {muehleUtf8 + " \xE0\x83\xBC"}},
+      {"a form cut short inside the line is no UTF-8",
+       "[INFO]\r\nBBSNAME " + muehleUtf8 + " M\xC3hle\r\n",
+       info,
+       {muehleUtf8 + " M\xC3hle"}},
+      {"a form cut short by the line's end is no UTF-8",
+       "[INFO]\r\nBBSNAME " + muehleUtf8 + " M\xC3\r\n",
+       info,
+       {muehleUtf8 + " M\xC3"}},
+      {"a form cut by the reader's 255 characters goes, the file is still UTF-8",
+       "[INFO]\r\n" + longLine + "\r\nSYSOP " + muehleUtf8 + "\r\n",
+       {{"INFO", "BBSNAME"}, {"INFO", "SYSOP"}},
+       {cutLine437, muehle437}},
+      {"a byte order mark goes: the first line is a header",
+       bom + "[INFO]\r\nBBSNAME " + muehleUtf8 + "\r\n",
+       info,
+       {muehle437}},
+      {"... also before pure ASCII", bom + "[INFO]\r\nBBSNAME Old Mill\r\n", info, {"Old Mill"}},
+      {"... and before a file that stays as it is",
+       bom + "[INFO]\r\nBBSNAME " + muehleUtf8 + " " + euro + "\r\n",
+       info,
+       {muehleUtf8 + " " + euro}},
+      {"a byte order mark later in the file is a character code page 437 lacks",
+       "[INFO]\r\nBBSNAME " + muehleUtf8 + bom + "\r\n",
+       info,
+       {muehleUtf8 + bom}},
+      {"sections and keys with umlauts match after the conversion",
+       "[gr\xC3\xBC\xC3\x9F"
+       "e]\r\nK\xC3\xB6ln Dom\r\n",
+       {{"GR\x9A\xE1"
+         "E",
+         "K\x99LN"}},
+       {"Dom"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Read(c.file, c.entries), c.values) << c.what;
+  }
+}
+
 // A disk that fails in the middle of the file.
 TEST_F(SettingsFileTest, ReadFailureEndsTheRunWithTheErrorNumber) {
   sys.AddFile(dir / "test.cfg", "[INIT]\r\nLINES 3\r\n");
