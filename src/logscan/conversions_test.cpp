@@ -1,3 +1,5 @@
+// The log values as the bulletin shows them: start times, speeds and byte
+// amounts, each on a table of cases.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Opening a log beside the front-end: a log held open and growing, a missing
+// one, a path cut to the program's length, and attributes put back.
 #include <string>
 #include <vector>
 

@@ -1,3 +1,6 @@
+// The log scanner on hand-written logs: sessions in both directions, the
+// markers that take transfers back, the three session flags, progress marks,
+// other days' lines, broken lines and disk faults.
 #include <random>
 #include <string>
 #include <vector>

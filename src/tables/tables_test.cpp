@@ -1,3 +1,5 @@
+// The session tables: chunks reserved and released in order, fields cut to
+// their widths, the 601st session dropped and counted, and the memory check.
 #include "tables/tables.h"
 
 #include <gtest/gtest.h>

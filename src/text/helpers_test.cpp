@@ -1,3 +1,5 @@
+// The shared text functions on tables of cases: cutting, trimming, German
+// upper-casing, paths, two-digit and whole-number texts, middle cuts.
 #include "text/helpers.h"
 
 #include <gtest/gtest.h>
