@@ -86,12 +86,25 @@ struct BenchRun {
   }
 };
 
+// The block scan of the benchmark's argument: 0 the one chosen at start, the
+// widest the processor runs, then each narrower one, the portable one last.
+const TextScanner* ScannerOf(benchmark::State& state) {
+  const TextScanner* s = TextScanners()[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(TextScannerName(*s));
+  return s;
+}
+
+void ForEachScanner(benchmark::internal::Benchmark* b) {
+  b->ArgName("scan")->DenseRange(0, static_cast<int>(TextScanners().size()) - 1);
+}
+
 void BM_TextReadLine(benchmark::State& state) {
   std::size_t lines = 0;
   std::string content = OtherDays(8 << 20, &lines);
   fs::path p = WriteTemp("mivok_bench_reader.log", content);
   HostPlatform sys;  // real files: the reading is what is measured
   auto f = std::make_unique<TextFile>();
+  f->scanner = ScannerOf(state);
   for (auto _ : state) {
     if (TextOpen(*f, sys, p.string()) != 0) std::abort();
     std::size_t n = 0;
@@ -110,28 +123,21 @@ void BM_TextReadLine(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
   fs::remove(p);
 }
-BENCHMARK(BM_TextReadLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextReadLine)->Apply(ForEachScanner)->Unit(benchmark::kMillisecond);
 
-// Lines of other days: read, counted for the progress mark, skipped; with
-// the widest block scan the processor has, AVX2 and the baseline one.
+// Lines of other days: read, counted for the progress mark, skipped.
 void BM_ParseOtherDays(benchmark::State& state) {
-  TextUseScan(static_cast<TextScan>(state.range(0)));
   std::size_t lines = 0;
   std::string content = OtherDays(8 << 20, &lines);
   fs::path p = WriteTemp("mivok_bench_other_days.log", content);
   BenchRun b;
+  b.file->scanner = ScannerOf(state);
   for (auto _ : state) b.Parse(p);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * content.size()));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
   fs::remove(p);
-  TextUseScan(TextScan::kWidest);
 }
-BENCHMARK(BM_ParseOtherDays)
-    ->ArgName("scan")
-    ->Arg(static_cast<int>(TextScan::kWidest))
-    ->Arg(static_cast<int>(TextScan::kAvx2))
-    ->Arg(static_cast<int>(TextScan::kBaseline))
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseOtherDays)->Apply(ForEachScanner)->Unit(benchmark::kMillisecond);
 
 // Whole inbound sessions of today, each appended to the table.
 void BM_ParseSessions(benchmark::State& state) {

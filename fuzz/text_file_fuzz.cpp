@@ -1,9 +1,9 @@
 // The line reader and the skipping of lines of other days against the
 // reading rules applied one byte at a time.  The first input bytes choose the
-// block scan (widest, AVX2, baseline), the sizes in which the file arrives
-// and the lengths of the runs asked for; the rest is the file.  Every line
-// skipped must be one of another day, every line read the next one of the
-// byte-by-byte reading, and together they must be all of them.
+// block scan (any the processor runs, the portable one included), the sizes in which the file
+// arrives and the lengths of the runs asked for; the rest is the file.  Every line skipped must be
+// one of another day, every line read the next one of the byte-by-byte reading, and together they
+// must be all of them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,8 +29,6 @@ bool OfStamp(const std::string& line, const std::string& stamp) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mivok;
   if (size < 4) return 0;
-  const TextScan scans[] = {TextScan::kWidest, TextScan::kAvx2, TextScan::kBaseline};
-  TextUseScan(scans[data[0] % 3]);
   // Reads of 1 to 256 bytes, or as large as asked.
   std::vector<std::size_t> blocks;
   if (data[1] != 0) blocks = {static_cast<std::size_t>(data[1]), std::size_t{1} + data[2]};
@@ -45,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sys.recording = false;
   // One text file for all inputs: its 256 KiB buffer is not cleared for each.
   static TextFile* f = new TextFile;
+  f->scanner = TextScanners()[data[0] % TextScanners().size()];
   Check(TextOpen(*f, sys, "C:\\FUZZ.LOG") == 0);
   const LineStamp ls = TextLineStamp(stamp);
   std::size_t k = 0;
@@ -64,6 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(k == want.size());
   Check(TextClose(*f) == 0);
-  TextUseScan(TextScan::kWidest);
   return 0;
 }

@@ -1,12 +1,16 @@
 // The line reader against a plain byte-by-byte reading of the same file, over
 // files larger than its buffer, so that CR LF pairs, lone CRs, Ctrl-Z and long
 // lines fall on the buffer's edges and on the edges of the blocks it scans;
-// and the skipping of lines of other days against the same reading.
+// and the skipping of lines of other days against the same reading.  Each
+// test runs with every block scan the processor runs, the portable one
+// included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,11 +22,13 @@ namespace mivok {
 namespace {
 
 using test::ReferenceLines;
+using namespace std::string_literals;
 
-std::vector<std::string> ReadAll(const std::string& data) {
+std::vector<std::string> ReadAll(const std::string& data, const TextScanner* scanner) {
   MemoryPlatform sys;
   sys.AddFile("C:\\TEST.LOG", data);
   auto f = std::make_unique<TextFile>();
+  f->scanner = scanner;
   EXPECT_EQ(TextOpen(*f, sys, "C:\\TEST.LOG"), 0);
   std::vector<std::string> lines;
   for (;;) {
@@ -44,15 +50,43 @@ struct Rng {
   }
 };
 
-class LineBreaksTest : public ::testing::Test {
+}  // namespace
+
+// The scan by its name in the tests' messages.
+void PrintTo(const TextScanner* scanner, std::ostream* out) {
+  *out << TextScannerName(*scanner);
+}
+
+namespace {
+
+// The scan's name as a test name: letters and digits only.
+std::string ScannerTestName(const ::testing::TestParamInfo<const TextScanner*>& info) {
+  std::string name;
+  for (const char* p = TextScannerName(*info.param); *p != '\0'; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+  return name;
+}
+
+class LineBreaksTest : public ::testing::TestWithParam<const TextScanner*> {
  protected:
-  void Check(const std::string& data, const char* what) {
-    EXPECT_EQ(ReadAll(data), ReferenceLines(data)) << what;
+  void Check(const std::string& data, const std::string& what) {
+    EXPECT_EQ(ReadAll(data, GetParam()), ReferenceLines(data)) << what;
   }
 };
+INSTANTIATE_TEST_SUITE_P(Scans, LineBreaksTest, ::testing::ValuesIn(TextScanners()),
+                         ScannerTestName);
+
+// The list itself: the widest first, which every text file takes, and the
+// portable one, run by these tests on every machine, last.
+TEST(TextScannersTest, ChosenFirstPortableLast) {
+  auto scanners = TextScanners();
+  ASSERT_FALSE(scanners.empty());
+  EXPECT_EQ(TextFile().scanner, scanners.front());
+  EXPECT_STREQ(TextScannerName(*scanners.back()), "portable");
+}
 
 // Short lines with every kind of line end, a few long ones; three buffers' worth.
-TEST_F(LineBreaksTest, RandomLinesAcrossBuffers) {
+TEST_P(LineBreaksTest, RandomLinesAcrossBuffers) {
   for (std::uint64_t seed : {1u, 2u, 3u}) {
     Rng r{seed};
     std::string data;
@@ -62,23 +96,33 @@ TEST_F(LineBreaksTest, RandomLinesAcrossBuffers) {
       static const char* const kEnds[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\r\r\n", "\n\r"};
       data += kEnds[r.Below(7)];
     }
-    Check(data, ("seed " + std::to_string(seed)).c_str());
+    Check(data, "seed " + std::to_string(seed));
   }
 }
 
-// The line end, or a Ctrl-Z, at each place around the first buffer's edge and
-// around a 64-byte block's edge inside it.
-TEST_F(LineBreaksTest, BreaksAtTheEdges) {
+// The line end, or a Ctrl-Z, at each place around the first buffer's edge,
+// around a 64-byte block's edge inside it and around the edges of the vectors
+// inside a block.
+TEST_P(LineBreaksTest, BreaksAtTheEdges) {
   struct Case {
     const char* what;
     std::string tail;  // placed so that it starts at `at`
   };
   const Case cases[] = {
-      {"CR LF", "\r\nnext\r\n"},  {"lone CR", "\rnext\r\n"},  {"LF", "\nnext\n"},
-      {"CR CR LF", "\r\r\nnext"}, {"Ctrl-Z", "\x1Anext\r\n"}, {"CR Ctrl-Z", "\r\x1A"},
+      {"CR LF", "\r\nnext\r\n"},
+      {"lone CR", "\rnext\r\n"},
+      {"LF", "\nnext\n"},
+      {"CR CR LF", "\r\r\nnext"},
+      {"Ctrl-Z", "\x1Anext\r\n"},
+      {"CR Ctrl-Z", "\r\x1A"},
       {"no line end", "x"},
+      {"empty lines", "\r\n\n\r\r\nnext"},
+      {"NUL", "\0next\r\n"s},
+      {"NUL before CR LF", "\0\r\nnext"s},
+      // LF, CR and 0x1A with the high bit set are characters (CP437).
+      {"line ends + 0x80", "\x8A\x8D\x9A\r\nnext\x8A\r\n"},
   };
-  const std::size_t edges[] = {kTextBufferSize, 64 * 7};
+  const std::size_t edges[] = {kTextBufferSize, 64 * 7, 64 * 7 + 8, 64 * 7 + 16, 64 * 7 + 32};
   for (std::size_t edge : edges) {
     for (std::size_t back = 0; back <= 3; ++back) {
       for (const Case& c : cases) {
@@ -87,14 +131,15 @@ TEST_F(LineBreaksTest, BreaksAtTheEdges) {
         std::string data(at, 'y');
         for (std::size_t i = 0; i + 300 < at; i += 50) data[i + 49] = '\n';
         data += c.tail;
-        Check(data, (std::string(c.what) + " at edge-" + std::to_string(back)).c_str());
+        Check(data,
+              std::string(c.what) + " at " + std::to_string(edge) + "-" + std::to_string(back));
       }
     }
   }
 }
 
 // A line of several buffers is read as its first 255 characters.
-TEST_F(LineBreaksTest, LineLongerThanTheBuffer) {
+TEST_P(LineBreaksTest, LineLongerThanTheBuffer) {
   std::string data = "first\r\n";
   for (std::size_t i = 0; i < 2 * kTextBufferSize + 10; ++i)
     data += static_cast<char>('A' + i % 26);
@@ -111,8 +156,9 @@ bool OfStamp(const std::string& line, const std::string& stamp) {
 // skipped line must be one of another day, every line read the next line of
 // the byte-by-byte reading, and all of them must come out.  Returns the
 // number of lines skipped.
-std::size_t CheckSkipping(const std::string& data, const std::vector<std::size_t>& blocks,
-                          unsigned maxRun, std::uint64_t seed, const std::string& what) {
+std::size_t CheckSkipping(const TextScanner* scanner, const std::string& data,
+                          const std::vector<std::size_t>& blocks, unsigned maxRun,
+                          std::uint64_t seed, const std::string& what) {
   const std::string stamp = "16 Dec";
   const std::vector<std::string> want = ReferenceLines(data);
   MemoryPlatform sys;
@@ -120,6 +166,7 @@ std::size_t CheckSkipping(const std::string& data, const std::vector<std::size_t
   sys.plan.ShortReads(blocks);
   sys.recording = false;  // thousands of reads, none of them looked at
   auto f = std::make_unique<TextFile>();
+  f->scanner = scanner;
   if (TextOpen(*f, sys, "C:\\TEST.LOG") != 0) {
     ADD_FAILURE() << what << ": the file did not open";
     return 0;
@@ -161,20 +208,9 @@ std::size_t CheckSkipping(const std::string& data, const std::vector<std::size_t
   return skipped;
 }
 
-// Both ways of scanning the blocks: the widest the processor has and the
-// baseline one.
-class SkipLinesTest : public ::testing::TestWithParam<TextScan> {
- protected:
-  void SetUp() override { TextUseScan(GetParam()); }
-  void TearDown() override { TextUseScan(TextScan::kWidest); }
-};
-INSTANTIATE_TEST_SUITE_P(Scans, SkipLinesTest,
-                         ::testing::Values(TextScan::kWidest, TextScan::kAvx2, TextScan::kBaseline),
-                         [](const auto& info) {
-                           return info.param == TextScan::kWidest ? "Widest"
-                                  : info.param == TextScan::kAvx2 ? "Avx2"
-                                                                  : "Baseline";
-                         });
+class SkipLinesTest : public ::testing::TestWithParam<const TextScanner*> {};
+INSTANTIATE_TEST_SUITE_P(Scans, SkipLinesTest, ::testing::ValuesIn(TextScanners()),
+                         ScannerTestName);
 
 // Log-like lines of today, of other days (some passing the first look at
 // columns 3, 4 and 7), short and long ones, with every kind of line end, a
@@ -206,7 +242,7 @@ TEST_P(SkipLinesTest, MatchesTheByteByByteReading) {
     for (std::size_t i = 0; i < reads.size(); ++i) {
       std::string what = "seed " + std::to_string(seed) + ", reads " + std::to_string(i);
       std::size_t lines = ReferenceLines(data).size();
-      std::size_t skipped = CheckSkipping(data, reads[i], 150, seed, what);
+      std::size_t skipped = CheckSkipping(GetParam(), data, reads[i], 150, seed, what);
       // Nine in ten lines are of other days; with whole buffers most of them
       // go by in runs.
       if (reads[i].empty() || reads[i][0] > 4096) {
@@ -227,9 +263,9 @@ TEST_P(SkipLinesTest, CutsByBufferFillsAndStopsInsideARun) {
   const std::size_t at = data.size();  // where today's line starts
   data += today + other + other;
   for (std::size_t cut = at - 4; cut <= at + 12; ++cut) {
-    CheckSkipping(data, {cut}, 1000, 1,
+    CheckSkipping(GetParam(), data, {cut}, 1000, 1,
                   "cut at " + std::to_string(cut) + ", line at " + std::to_string(at));
-    CheckSkipping(data, {cut, 3}, 1000, 1, "cut at " + std::to_string(cut) + " then 3");
+    CheckSkipping(GetParam(), data, {cut, 3}, 1000, 1, "cut at " + std::to_string(cut) + " then 3");
   }
   struct Case {
     const char* what;
@@ -243,12 +279,29 @@ TEST_P(SkipLinesTest, CutsByBufferFillsAndStopsInsideARun) {
       {"short", "+ 16\r\n"},
       {"empty", "\r\n"},
       {"today", today},
+      {"NUL", "+ 15 Dec 10:11:12 FD   wa\0ting\r\n"s},
+      {"line ends + 0x80", "+ 15 Dec 10:11:12 FD   \x8A\x8D\x9A\r\n"},
   };
   for (const Case& c : cases) {
     std::string d;
     for (int i = 0; i < 40; ++i) d += i == 19 ? c.line : other;
     for (std::vector<std::size_t> blocks : {std::vector<std::size_t>{}, {64 * 5 + 3}})
-      CheckSkipping(d, blocks, 1000, 2, c.what);
+      CheckSkipping(GetParam(), d, blocks, 1000, 2, c.what);
+  }
+}
+
+// A run of lines of other days moved by one byte at a time, so that its CR LF
+// pairs, the line of today after it and that line's stamp fall on each place
+// of a 64-byte block and of the vectors inside it.
+TEST_P(SkipLinesTest, LinesAtEachPlaceOfABlock) {
+  const std::string other = "+ 15 Dec 10:11:12 FD   waiting\r\n";
+  const std::string today = "+ 16 Dec 10:11:13 FD   Name: X\r\n";
+  for (std::size_t shift = 0; shift < 64; ++shift) {
+    std::string data(shift, 'x');
+    data += "\r\n";
+    for (int i = 0; i < 20; ++i) data += other;
+    data += today + other + "+ 15 Dec 10:11:12 FD   no line end";
+    CheckSkipping(GetParam(), data, {}, 1000, 3, "shift " + std::to_string(shift));
   }
 }
 

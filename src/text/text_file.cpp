@@ -1,28 +1,53 @@
 // The line reader: buffer fills, line ends found 64 bytes at a time, and the
-// skipping of whole runs of other days' lines inside the buffer.
+// skipping of whole runs of other days' lines inside the buffer.  The block
+// scans are written once over a thin wrapper per instruction set (portable,
+// SSE2, AVX2, AVX-512BW); the widest the processor runs is chosen at start.
 #include "text/text_file.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(_M_X64)
+#define MIVOK_SCAN_SSE2 1
 #include <emmintrin.h>
-#endif
-// Where the compiler can build functions for AVX2 beside the baseline, the
-// skipping over lines of other days uses it when the processor has it.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define MIVOK_TEXT_AVX2 1
-#include <immintrin.h>
 #else
-#define MIVOK_TEXT_AVX2 0
+#define MIVOK_SCAN_SSE2 0
+#endif
+// Where the compiler can build functions for wider vectors beside the
+// baseline, they are built, and used when the processor has them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MIVOK_SCAN_AVX2 1
+#include <immintrin.h>
+#define MIVOK_TARGET(isa) __attribute__((target(isa)))
+#else
+#define MIVOK_SCAN_AVX2 0
+#endif
+// The steps below are templates without an instruction set of their own, so
+// GCC warns that the wider vectors they pass would change the calling
+// convention; they are only ever built inline, into the entries of their
+// instruction set (flatten), where no such call is left.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 #if defined(__GNUC__) || defined(__clang__)
 #define MIVOK_ALWAYS_INLINE __attribute__((always_inline))
+#define MIVOK_FLATTEN __attribute__((flatten))
 #else
 #define MIVOK_ALWAYS_INLINE
+#define MIVOK_FLATTEN
 #endif
 
 namespace mivok {
+
+// One instruction set's block scans: the line ends of a block for the line
+// reader, and the skipping.
+struct TextScanner {
+  const char* name;
+  std::uint64_t (*breaks)(const char* block);  // CR, LF and 0x1A, one bit a byte
+  std::size_t (*skip)(TextFile& f, const LineStamp& stamp, std::size_t most);
+  bool (*runs)();  // the processor has the instructions (null: every one has)
+};
 
 void TextAttach(TextFile& f, Platform& sys, FileHandle h, std::string_view name) {
   f.sys = &sys;
@@ -66,24 +91,7 @@ static int Fill(TextFile& f) {
 static_assert(kTextBufferSize % 64 == 0);
 
 static std::uint64_t BlockMask(const TextFile& f, std::size_t base) {
-  const char* p = f.buf + base;
-  std::uint64_t m = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i eof = _mm_set1_epi8('\x1A');
-  for (int i = 0; i < 4; ++i) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                               _mm_cmpeq_epi8(v, eof));
-    m |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
-  }
-#else
-  for (int i = 0; i < 64; ++i) {
-    char c = p[i];
-    if (c == '\r' || c == '\n' || c == '\x1A') m |= std::uint64_t{1} << i;
-  }
-#endif
+  std::uint64_t m = f.scanner->breaks(f.buf + base);
   std::size_t held = f.end - base;
   if (held < 64) m &= (std::uint64_t{1} << held) - 1;
   return m;
@@ -194,125 +202,145 @@ int TextReadLine(TextFile& f, std::string_view* line, bool* got) {
   return ReadLineSlow(f, line, got);
 }
 
-// What the skipping needs of a 64-byte block, one bit a byte: LF and CR,
-// and the LFs after which the next line may be of the stamp (its columns 3, 4
-// and 7 are the stamp's first, second and fifth character: a filter that lets
-// through few lines of other days, which are then compared whole).  0x1A is
-// rare: the block only says whether it holds one.  The reads reach up to
-// eight bytes past the block; the buffer has room for them.
+// The block scans are written once, over a thin wrapper per instruction set:
+// V holds kWidth bytes, M the result of a compare, one a byte; Bits gives one
+// bit a byte, the first byte lowest.  The steps below are built for each
+// wrapper the build knows, and the widest the processor runs is chosen once
+// at start.
+
+// Eight bytes in a 64-bit word, for processors whose vector instructions the
+// build does not know.  A compare leaves 0x80 in each byte that matched.
+struct Portable {
+  using V = std::uint64_t;
+  using M = std::uint64_t;
+  static constexpr int kWidth = 8;
+  static constexpr V kLow7 = 0x7F7F7F7F7F7F7F7F;
+  static V Load(const char* p) {
+    unsigned char b[8];
+    std::memcpy(b, p, 8);
+    V v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | b[i];  // the first byte lowest
+    return v;
+  }
+  static V Splat(char c) { return 0x0101010101010101 * static_cast<unsigned char>(c); }
+  // A byte of a ^ b is zero where they match; its high bit is then the only
+  // one left, with no carry reaching the next byte.
+  static M Eq(V a, V b) { return ~((((a ^ b) & kLow7) + kLow7) | (a ^ b) | kLow7); }
+  static M And(M a, M b) { return a & b; }
+  static M Or(M a, M b) { return a | b; }
+  static M AndNot(M a, M b) { return a & ~b; }
+  static M Zero() { return 0; }
+  static bool None(M m) { return m == 0; }
+  // The multiply moves byte i's high bit to bit 56 + i.
+  static std::uint64_t Bits(M m) { return ((m >> 7) * 0x0102040810204080) >> 56; }
+};
+
+#if MIVOK_SCAN_SSE2
+struct Sse2 {
+  using V = __m128i;
+  using M = __m128i;
+  static constexpr int kWidth = 16;
+  static V Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static V Splat(char c) { return _mm_set1_epi8(c); }
+  static M Eq(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+  static M And(M a, M b) { return _mm_and_si128(a, b); }
+  static M Or(M a, M b) { return _mm_or_si128(a, b); }
+  static M AndNot(M a, M b) { return _mm_andnot_si128(b, a); }
+  static M Zero() { return _mm_setzero_si128(); }
+  static bool None(M m) { return _mm_movemask_epi8(m) == 0; }
+  static std::uint64_t Bits(M m) { return static_cast<std::uint16_t>(_mm_movemask_epi8(m)); }
+};
+#endif
+
+#if MIVOK_SCAN_AVX2
+#define MIVOK_AVX2 MIVOK_TARGET("avx2")
+struct Avx2 {
+  using V = __m256i;
+  using M = __m256i;
+  static constexpr int kWidth = 32;
+  MIVOK_AVX2 static V Load(const char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  MIVOK_AVX2 static V Splat(char c) { return _mm256_set1_epi8(c); }
+  MIVOK_AVX2 static M Eq(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+  MIVOK_AVX2 static M And(M a, M b) { return _mm256_and_si256(a, b); }
+  MIVOK_AVX2 static M Or(M a, M b) { return _mm256_or_si256(a, b); }
+  MIVOK_AVX2 static M AndNot(M a, M b) { return _mm256_andnot_si256(b, a); }
+  MIVOK_AVX2 static M Zero() { return _mm256_setzero_si256(); }
+  MIVOK_AVX2 static bool None(M m) { return _mm256_testz_si256(m, m) != 0; }
+  MIVOK_AVX2 static std::uint64_t Bits(M m) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
+  }
+};
+
+// With AVX-512BW a compare gives the block's bits at once, in a mask register.
+#define MIVOK_AVX512 MIVOK_TARGET("avx512bw")
+struct Avx512 {
+  using V = __m512i;
+  using M = __mmask64;
+  static constexpr int kWidth = 64;
+  MIVOK_AVX512 static V Load(const char* p) { return _mm512_loadu_si512(p); }
+  MIVOK_AVX512 static V Splat(char c) { return _mm512_set1_epi8(c); }
+  MIVOK_AVX512 static M Eq(V a, V b) { return _mm512_cmpeq_epi8_mask(a, b); }
+  static M And(M a, M b) { return a & b; }
+  static M Or(M a, M b) { return a | b; }
+  static M AndNot(M a, M b) { return a & ~b; }
+  static M Zero() { return 0; }
+  static bool None(M m) { return m == 0; }
+  static std::uint64_t Bits(M m) { return m; }
+};
+#endif
+
+// The line ends of a 64-byte block, for the line reader.
+template <class W>
+static inline std::uint64_t Breaks(const char* p) {
+  const typename W::V cr = W::Splat('\r'), lf = W::Splat('\n'), eof = W::Splat('\x1A');
+  std::uint64_t m = 0;
+  for (int i = 0; i < 64; i += W::kWidth) {
+    typename W::V v = W::Load(p + i);
+    m |= W::Bits(W::Or(W::Or(W::Eq(v, cr), W::Eq(v, lf)), W::Eq(v, eof))) << i;
+  }
+  return m;
+}
+
+// What the skipping needs of a 64-byte block, one bit a byte: LF, CR and
+// 0x1A, and the LFs after which the next line may be of the stamp (its columns
+// 3, 4 and 7 are the stamp's first, second and fifth character: a filter that
+// lets through few lines of other days, which are then compared whole).  The
+// reads reach up to eight bytes past the block; the buffer has room for them.
 struct BlockBits {
   std::uint64_t lf = 0;
   std::uint64_t cr = 0;
+  std::uint64_t eof = 0;
   std::uint64_t maybe = 0;
-  bool eof = false;
 };
 
 struct StampBytes {
   char c3, c4, c7;  // the stamp's characters at columns 3, 4 and 7
 };
 
-[[maybe_unused]] static inline BlockBits BlockBitsPlain(const char* p, StampBytes s) {
-  BlockBits b;
-  for (int i = 0; i < 64; ++i) {
-    std::uint64_t bit = std::uint64_t{1} << i;
-    if (p[i] == '\n') {
-      b.lf |= bit;
-      if (p[i + 3] == s.c3 && p[i + 4] == s.c4 && p[i + 7] == s.c7) b.maybe |= bit;
-    }
-    if (p[i] == '\r') b.cr |= bit;
-    if (p[i] == '\x1A') b.eof = true;
-  }
-  return b;
-}
-
-#if defined(__SSE2__)
-static inline __m128i Load16(const char* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
 // Of the LFs in lf (for the bytes at q), those after which the next line
 // shows the stamp's characters in columns 3, 4 and 7.
-static inline __m128i StampAfterLf(const char* q, __m128i lf, StampBytes s) {
-  return _mm_and_si128(_mm_and_si128(lf, _mm_cmpeq_epi8(Load16(q + 3), _mm_set1_epi8(s.c3))),
-                       _mm_and_si128(_mm_cmpeq_epi8(Load16(q + 4), _mm_set1_epi8(s.c4)),
-                                     _mm_cmpeq_epi8(Load16(q + 7), _mm_set1_epi8(s.c7))));
+template <class W>
+static inline typename W::M StampAfterLf(const char* q, typename W::M lf, StampBytes s) {
+  return W::And(
+      W::And(lf, W::Eq(W::Load(q + 3), W::Splat(s.c3))),
+      W::And(W::Eq(W::Load(q + 4), W::Splat(s.c4)), W::Eq(W::Load(q + 7), W::Splat(s.c7))));
 }
 
-static inline BlockBits BlockBitsSse2(const char* p, StampBytes s) {
-  const __m128i lfv = _mm_set1_epi8('\n');
-  const __m128i crv = _mm_set1_epi8('\r');
-  const __m128i eofv = _mm_set1_epi8('\x1A');
+template <class W>
+static inline BlockBits BlockBitsOf(const char* p, StampBytes s) {
   BlockBits b;
-  __m128i eof = _mm_setzero_si128();
-  for (int i = 0; i < 64; i += 16) {
-    __m128i v = Load16(p + i);
-    __m128i lf = _mm_cmpeq_epi8(v, lfv);
-    __m128i maybe = StampAfterLf(p + i, lf, s);
-    eof = _mm_or_si128(eof, _mm_cmpeq_epi8(v, eofv));
-    b.lf |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lf))} << i;
-    b.cr |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crv)))}
-            << i;
-    b.maybe |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(maybe))} << i;
+  for (int i = 0; i < 64; i += W::kWidth) {
+    typename W::V v = W::Load(p + i);
+    typename W::M lf = W::Eq(v, W::Splat('\n'));
+    b.lf |= W::Bits(lf) << i;
+    b.cr |= W::Bits(W::Eq(v, W::Splat('\r'))) << i;
+    b.eof |= W::Bits(W::Eq(v, W::Splat('\x1A'))) << i;
+    b.maybe |= W::Bits(StampAfterLf<W>(p + i, lf, s)) << i;
   }
-  b.eof = _mm_movemask_epi8(eof) != 0;
   return b;
 }
-#endif
-
-#if MIVOK_TEXT_AVX2
-__attribute__((target("avx2"))) static inline __m256i Load32(const char* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-__attribute__((target("avx2"))) static inline __m256i StampAfterLf(const char* q, __m256i lf,
-                                                                   StampBytes s) {
-  return _mm256_and_si256(
-      _mm256_and_si256(lf, _mm256_cmpeq_epi8(Load32(q + 3), _mm256_set1_epi8(s.c3))),
-      _mm256_and_si256(_mm256_cmpeq_epi8(Load32(q + 4), _mm256_set1_epi8(s.c4)),
-                       _mm256_cmpeq_epi8(Load32(q + 7), _mm256_set1_epi8(s.c7))));
-}
-
-__attribute__((target("avx2"))) static inline BlockBits BlockBitsAvx2(const char* p, StampBytes s) {
-  const __m256i lfv = _mm256_set1_epi8('\n');
-  const __m256i crv = _mm256_set1_epi8('\r');
-  const __m256i eofv = _mm256_set1_epi8('\x1A');
-  BlockBits b;
-  __m256i eof = _mm256_setzero_si256();
-  for (int i = 0; i < 64; i += 32) {
-    __m256i v = Load32(p + i);
-    __m256i lf = _mm256_cmpeq_epi8(v, lfv);
-    __m256i maybe = StampAfterLf(p + i, lf, s);
-    eof = _mm256_or_si256(eof, _mm256_cmpeq_epi8(v, eofv));
-    b.lf |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lf))} << i;
-    b.cr |=
-        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, crv)))}
-        << i;
-    b.maybe |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(maybe))} << i;
-  }
-  b.eof = !_mm256_testz_si256(eof, eof);
-  return b;
-}
-#endif
-
-#if MIVOK_TEXT_AVX2
-// With AVX-512BW the compares give the block's bits at once.
-__attribute__((target("avx512bw"))) static inline __m512i Load64(const char* p) {
-  return _mm512_loadu_si512(p);
-}
-
-__attribute__((target("avx512bw"))) static inline BlockBits BlockBitsAvx512(const char* p,
-                                                                            StampBytes s) {
-  __m512i v = Load64(p);
-  BlockBits b;
-  b.lf = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
-  b.cr = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
-  b.eof = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\x1A')) != 0;
-  b.maybe = b.lf & _mm512_cmpeq_epi8_mask(Load64(p + 3), _mm512_set1_epi8(s.c3)) &
-            _mm512_cmpeq_epi8_mask(Load64(p + 4), _mm512_set1_epi8(s.c4)) &
-            _mm512_cmpeq_epi8_mask(Load64(p + 7), _mm512_set1_epi8(s.c7));
-  return b;
-}
-#endif
 
 // The quick look at a whole block whose next byte is held: its LFs, and
 // whether it is plain, that is every CR has its LF right after it, there is
@@ -324,70 +352,23 @@ struct QuickLook {
   bool plain = false;
 };
 
-[[maybe_unused]] static inline QuickLook QuickLookPlain(const char* p, StampBytes s) {
-  BlockBits b = BlockBitsPlain(p, s);
-  std::uint64_t lfNext = p[64] == '\n' ? 1 : 0;
-  std::uint64_t odd = b.cr & ~((b.lf >> 1) | (lfNext << 63));
-  return {b.lf, (odd | b.maybe) == 0 && !b.eof};
-}
-
-#if defined(__SSE2__)
-static inline QuickLook QuickLookSse2(const char* p, StampBytes s) {
-  const __m128i lfv = _mm_set1_epi8('\n');
-  const __m128i crv = _mm_set1_epi8('\r');
-  const __m128i eofv = _mm_set1_epi8('\x1A');
+template <class W>
+static inline QuickLook QuickLookOf(const char* p, StampBytes s) {
   QuickLook q;
-  __m128i odd = _mm_setzero_si128();
-  for (int i = 0; i < 64; i += 16) {
-    __m128i v = Load16(p + i);
-    __m128i lf = _mm_cmpeq_epi8(v, lfv);
+  typename W::M odd = W::Zero();
+  for (int i = 0; i < 64; i += W::kWidth) {
+    typename W::V v = W::Load(p + i);
+    typename W::M lf = W::Eq(v, W::Splat('\n'));
     // A CR without a LF after it, a Ctrl-Z, a LF before the stamp's bytes.
-    __m128i cr = _mm_andnot_si128(_mm_cmpeq_epi8(Load16(p + i + 1), lfv), _mm_cmpeq_epi8(v, crv));
-    __m128i maybe = StampAfterLf(p + i, lf, s);
-    odd = _mm_or_si128(odd, _mm_or_si128(_mm_or_si128(cr, _mm_cmpeq_epi8(v, eofv)), maybe));
-    q.lf |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lf))} << i;
+    typename W::M cr =
+        W::AndNot(W::Eq(v, W::Splat('\r')), W::Eq(W::Load(p + i + 1), W::Splat('\n')));
+    typename W::M maybe = StampAfterLf<W>(p + i, lf, s);
+    odd = W::Or(odd, W::Or(W::Or(cr, W::Eq(v, W::Splat('\x1A'))), maybe));
+    q.lf |= W::Bits(lf) << i;
   }
-  q.plain = _mm_movemask_epi8(odd) == 0;
+  q.plain = W::None(odd);
   return q;
 }
-#endif
-
-#if MIVOK_TEXT_AVX2
-__attribute__((target("avx2"))) static inline QuickLook QuickLookAvx2(const char* p, StampBytes s) {
-  const __m256i lfv = _mm256_set1_epi8('\n');
-  const __m256i crv = _mm256_set1_epi8('\r');
-  const __m256i eofv = _mm256_set1_epi8('\x1A');
-  QuickLook q;
-  __m256i odd = _mm256_setzero_si256();
-  for (int i = 0; i < 64; i += 32) {
-    __m256i v = Load32(p + i);
-    __m256i lf = _mm256_cmpeq_epi8(v, lfv);
-    __m256i cr =
-        _mm256_andnot_si256(_mm256_cmpeq_epi8(Load32(p + i + 1), lfv), _mm256_cmpeq_epi8(v, crv));
-    __m256i maybe = StampAfterLf(p + i, lf, s);
-    odd = _mm256_or_si256(odd,
-                          _mm256_or_si256(_mm256_or_si256(cr, _mm256_cmpeq_epi8(v, eofv)), maybe));
-    q.lf |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lf))} << i;
-  }
-  q.plain = _mm256_testz_si256(odd, odd) != 0;
-  return q;
-}
-
-// With AVX-512BW the compares chain through the mask registers.
-__attribute__((target("avx512bw"))) static inline QuickLook QuickLookAvx512(const char* p,
-                                                                            StampBytes s) {
-  const __m512i lfv = _mm512_set1_epi8('\n');
-  __m512i v = Load64(p);
-  __mmask64 lf = _mm512_cmpeq_epi8_mask(v, lfv);
-  __mmask64 odd = _mm512_mask_cmpneq_epi8_mask(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')),
-                                               Load64(p + 1), lfv);
-  odd |= _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\x1A'));
-  __mmask64 maybe = _mm512_mask_cmpeq_epi8_mask(lf, Load64(p + 3), _mm512_set1_epi8(s.c3));
-  maybe = _mm512_mask_cmpeq_epi8_mask(maybe, Load64(p + 4), _mm512_set1_epi8(s.c4));
-  maybe = _mm512_mask_cmpeq_epi8_mask(maybe, Load64(p + 7), _mm512_set1_epi8(s.c7));
-  return {lf, _kortestz_mask64_u8(odd, maybe) != 0};
-}
-#endif
 
 LineStamp TextLineStamp(std::string_view stamp) {
   unsigned char key[8] = {};
@@ -409,11 +390,10 @@ static inline bool HeadIsStamp(const TextFile& f, std::size_t pos, const LineSta
   return (head & stamp.mask) == stamp.key;
 }
 
-// The skipping, over the block bits of one instruction set.  Whole blocks
-// without anything to look at (no line that may be of the stamp, no lone CR,
-// no Ctrl-Z, the count not reached) are taken at once; any other block is
-// walked one line end at a time.
-template <BlockBits (*Bits)(const char*, StampBytes), QuickLook (*Quick)(const char*, StampBytes)>
+// The skipping.  Whole blocks without anything to look at (no line that may
+// be of the stamp, no lone CR, no Ctrl-Z, the count not reached) are taken at
+// once; any other block is walked one line end at a time.
+template <class W>
 static inline MIVOK_ALWAYS_INLINE std::size_t SkipLinesWith(TextFile& f, const LineStamp& stamp,
                                                             std::size_t most) {
   const std::size_t end = f.end;
@@ -430,8 +410,8 @@ static inline MIVOK_ALWAYS_INLINE std::size_t SkipLinesWith(TextFile& f, const L
     const char* p = f.buf + base;
     // Two whole blocks at a time while they are plain and the count allows.
     while (pos <= base && base + 128 < end) {
-      QuickLook q0 = Quick(p, s);
-      QuickLook q1 = Quick(p + 64, s);
+      QuickLook q0 = QuickLookOf<W>(p, s);
+      QuickLook q1 = QuickLookOf<W>(p + 64, s);
       std::size_t lines = static_cast<std::size_t>(std::popcount(q0.lf) + std::popcount(q1.lf));
       if (!(q0.plain & q1.plain) || n + lines >= most) break;
       n += lines;
@@ -445,7 +425,7 @@ static inline MIVOK_ALWAYS_INLINE std::size_t SkipLinesWith(TextFile& f, const L
     }
     if (pos <= base && base + 64 < end) {
       // A whole block with the byte after it held, as nearly all are.
-      QuickLook q = Quick(p, s);
+      QuickLook q = QuickLookOf<W>(p, s);
       std::size_t lines = static_cast<std::size_t>(std::popcount(q.lf));
       if (q.plain && n + lines < most) {
         n += lines;
@@ -453,7 +433,7 @@ static inline MIVOK_ALWAYS_INLINE std::size_t SkipLinesWith(TextFile& f, const L
         continue;
       }
     }
-    BlockBits b = Bits(p, s);
+    BlockBits b = BlockBitsOf<W>(p, s);
     // Bits of bytes before pos are done; those past the data are left over
     // from an earlier fill.
     std::size_t held = end - base;
@@ -463,11 +443,7 @@ static inline MIVOK_ALWAYS_INLINE std::size_t SkipLinesWith(TextFile& f, const L
     // A CR must have its LF right after it (for bit 63 the byte after the
     // block, when it is held); a CR on the last byte held waits for its LF.
     std::uint64_t lfNext = held > 64 && p[64] == '\n' ? 1 : 0;
-    std::uint64_t odd = b.cr & valid & ~((lf >> 1) | (lfNext << 63));
-    if (b.eof) {
-      for (std::size_t i = 0; i < 64; ++i)
-        if (p[i] == '\x1A') odd |= (std::uint64_t{1} << i) & valid;
-    }
+    std::uint64_t odd = ((b.cr & ~((lf >> 1) | (lfNext << 63))) | b.eof) & valid;
     std::uint64_t maybe = b.maybe & valid;
     std::size_t lines = static_cast<std::size_t>(std::popcount(lf));
     if ((odd | maybe) == 0 && n + lines < most) {
@@ -503,40 +479,61 @@ static inline MIVOK_ALWAYS_INLINE std::size_t SkipLinesWith(TextFile& f, const L
   return n;
 }
 
-#if MIVOK_TEXT_AVX2
-__attribute__((target("avx2"), flatten)) static std::size_t SkipLinesAvx2(TextFile& f,
-                                                                          const LineStamp& stamp,
-                                                                          std::size_t most) {
-  return SkipLinesWith<BlockBitsAvx2, QuickLookAvx2>(f, stamp, most);
-}
-__attribute__((target("avx512bw"), flatten)) static std::size_t SkipLinesAvx512(
-    TextFile& f, const LineStamp& stamp, std::size_t most) {
-  return SkipLinesWith<BlockBitsAvx512, QuickLookAvx512>(f, stamp, most);
-}
-static bool useAvx2 = __builtin_cpu_supports("avx2");
-static bool useAvx512 = __builtin_cpu_supports("avx512bw");
+// Each instruction set's entries: the steps built for it whole, its
+// wrapper's operations inlined.
+#define MIVOK_SCAN_ENTRIES(W, ATTR)                                                        \
+  ATTR static std::uint64_t W##Breaks(const char* p) {                                     \
+    return Breaks<W>(p);                                                                   \
+  }                                                                                        \
+  ATTR static std::size_t W##Skip(TextFile& f, const LineStamp& stamp, std::size_t most) { \
+    return SkipLinesWith<W>(f, stamp, most);                                               \
+  }
+MIVOK_SCAN_ENTRIES(Portable, MIVOK_FLATTEN)
+#if MIVOK_SCAN_SSE2
+MIVOK_SCAN_ENTRIES(Sse2, MIVOK_FLATTEN)
+#endif
+#if MIVOK_SCAN_AVX2
+MIVOK_SCAN_ENTRIES(Avx2, MIVOK_AVX2 MIVOK_FLATTEN)
+MIVOK_SCAN_ENTRIES(Avx512, MIVOK_AVX512 MIVOK_FLATTEN)
 #endif
 
-void TextUseScan(TextScan scan) {
-#if MIVOK_TEXT_AVX2
-  useAvx512 = scan == TextScan::kWidest && __builtin_cpu_supports("avx512bw");
-  useAvx2 = scan != TextScan::kBaseline && __builtin_cpu_supports("avx2");
-#else
-  (void)scan;
+// Widest first.
+constexpr TextScanner kScanners[] = {
+#if MIVOK_SCAN_AVX2
+    {"AVX-512BW", Avx512Breaks, Avx512Skip, [] { return __builtin_cpu_supports("avx512bw") != 0; }},
+    {"AVX2", Avx2Breaks, Avx2Skip, [] { return __builtin_cpu_supports("avx2") != 0; }},
 #endif
+#if MIVOK_SCAN_SSE2
+    {"SSE2", Sse2Breaks, Sse2Skip, nullptr},
+#endif
+    {"portable", PortableBreaks, PortableSkip, nullptr},
+};
+
+std::span<const TextScanner* const> TextScanners() {
+  struct Runnable {
+    std::array<const TextScanner*, std::size(kScanners)> list{};
+    std::size_t count = 0;
+  };
+  // Looked at once; this may run before the constructors of the program.
+  static const Runnable runnable = [] {
+#if MIVOK_SCAN_AVX2
+    __builtin_cpu_init();
+#endif
+    Runnable r;
+    for (const TextScanner& s : kScanners)
+      if (s.runs == nullptr || s.runs()) r.list[r.count++] = &s;
+    return r;
+  }();
+  return {runnable.list.data(), runnable.count};
+}
+
+const char* TextScannerName(const TextScanner& scanner) {
+  return scanner.name;
 }
 
 std::size_t TextSkipLines(TextFile& f, const LineStamp& stamp, std::size_t most) {
   if (f.skipLf || f.atEnd || f.pos >= f.end || most == 0) return 0;
-#if MIVOK_TEXT_AVX2
-  if (useAvx512) return SkipLinesAvx512(f, stamp, most);
-  if (useAvx2) return SkipLinesAvx2(f, stamp, most);
-#endif
-#if defined(__SSE2__)
-  return SkipLinesWith<BlockBitsSse2, QuickLookSse2>(f, stamp, most);
-#else
-  return SkipLinesWith<BlockBitsPlain, QuickLookPlain>(f, stamp, most);
-#endif
+  return f.scanner->skip(f, stamp, most);
 }
 
 int TextClose(TextFile& f) {

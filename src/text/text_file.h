@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -20,7 +21,19 @@ namespace mivok {
 constexpr std::size_t kTextBufferSize = 256 * 1024;
 constexpr std::size_t kMaxLine = 255;
 
+// Line ends are looked for in blocks of 64 bytes with the vector
+// instructions of the processor.  The scans are written once for every
+// instruction set the build knows; the widest one the processor runs is
+// chosen at start and taken by every text file.
+struct TextScanner;
+// The scans this processor runs, widest first; the last is the portable one,
+// which needs no vector instructions.  Tests and benchmarks set each of them
+// on a text file to check and compare them.
+std::span<const TextScanner* const> TextScanners();
+const char* TextScannerName(const TextScanner& scanner);
+
 struct TextFile {
+  const TextScanner* scanner = TextScanners().front();
   Platform* sys = nullptr;
   FileHandle handle = kNoFile;
   Str name;             // for the error stop's message
@@ -63,11 +76,6 @@ LineStamp TextLineStamp(std::string_view stamp);
 // one with a lone CR or a Ctrl-Z), which TextReadLine then reads; it never
 // reads the file itself.
 std::size_t TextSkipLines(TextFile& f, const LineStamp& stamp, std::size_t most);
-// The skipping uses the widest vector instructions the processor has; this
-// caps them (where the processor has them), so that tests and benchmarks can
-// check and compare every kind.
-enum class TextScan { kWidest, kAvx2, kBaseline };
-void TextUseScan(TextScan scan);
 // Closes the handle; returns the error number of the close.
 int TextClose(TextFile& f);
 bool TextIsOpen(const TextFile& f);
