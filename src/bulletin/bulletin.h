@@ -51,9 +51,21 @@ struct BulletinLayout {
 
 void SortSessions(SessionTable& table, std::int16_t first, std::int16_t last);
 
-// Creates both files, sorts both tables and writes every page; shows the
-// sorting line on progressRow of con; a file failure stops the run.
-void WriteBulletins(Platform& sys, Console& con, const ErrorStop& stop,
-                    const BulletinLayout& layout, SessionTables& tables, int progressRow);
+// The files that could not be replaced, because another program (the BBS
+// showing one to a caller) held them open, and were written into instead.
+struct BulletinsWritten {
+  static constexpr int kMaxFiles = 2 * (1 + kFormKinds);
+  Str inPlace[kMaxFiles];
+  int inPlaceCount = 0;
+};
+
+// Creates both files (and their forms), sorts both tables and writes every
+// page; shows the sorting line on progressRow of con.  Each file is written
+// to a new file beside the old one, which it replaces whole once complete:
+// a caller opening it at any moment gets the old or the new file, never a
+// part.  A file failure stops the run, and the old files stay as they were.
+BulletinsWritten WriteBulletins(Platform& sys, Console& con, const ErrorStop& stop,
+                                const BulletinLayout& layout, SessionTables& tables,
+                                int progressRow);
 
 }  // namespace mivok

@@ -1,8 +1,9 @@
 // The files of a bulletin's other forms during the run: created beside the
-// bulletin, fed each line the bulletin gets, closed with it.
+// bulletin, fed each line the bulletin gets, put in place with it.
 //
-// They go through the same calls as the bulletin itself, and any failure
-// stops the run the same way, with the error number and the form's name.
+// They go through the same calls as the bulletin itself (each one a new file
+// that replaces the old one whole), and any failure stops the run the same
+// way, with the error number and the form's name.
 #include "bulletin/forms.h"
 #include "errors/messages.h"
 
@@ -42,7 +43,7 @@ void CreateForms(Platform& sys, const ErrorStop& stop, const FormsWanted& wanted
     const int i = IndexOf(kind);
     forms.names[i] = directory;
     forms.names[i].Append(FormName(bulletinName, kind).view());
-    int err = sys.Create(forms.names[i].view(), &forms.handles[i]);
+    int err = sys.CreateReplacement(forms.names[i].view(), &forms.handles[i]);
     if (err != kErrNone) RuntimeErrorStop(stop, err, forms.names[i].view());
   }
 }
@@ -66,13 +67,13 @@ void WriteHtmlFormOf(Platform& sys, const ErrorStop& stop, BulletinForms& forms,
   WriteHtmlForm(page, table, out);
 }
 
-void CloseForms(Platform& sys, const ErrorStop& stop, BulletinForms& forms) {
-  for (int i = 0; i < kFormKinds; ++i) {
-    if (forms.handles[i] == kNoFile) continue;
-    int err = sys.Close(forms.handles[i]);
-    if (err != kErrNone) RuntimeErrorStop(stop, err, forms.names[i].view());
-    forms.handles[i] = kNoFile;
-  }
+bool CloseForm(Platform& sys, const ErrorStop& stop, BulletinForms& forms, int i) {
+  if (forms.handles[i] == kNoFile) return false;
+  bool inPlace = false;
+  int err = sys.CommitReplacement(forms.handles[i], &inPlace);
+  forms.handles[i] = kNoFile;
+  if (err != kErrNone) RuntimeErrorStop(stop, err, forms.names[i].view());
+  return inPlace;
 }
 
 Str FormName(std::string_view bulletinName, FormKind kind) {

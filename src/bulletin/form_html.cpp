@@ -7,8 +7,8 @@
 // page.  Pieces are gathered in one fixed line buffer and handed out when it
 // fills.
 #include "bulletin/forms.h"
-#include "tables/tables.h"
 #include "platform/cp437.h"
+#include "tables/tables.h"
 #include "text/helpers.h"
 
 namespace mivok {

@@ -231,16 +231,23 @@ void CreateBulletin(BulletinFile& file, std::string_view directory, std::string_
                     const FormsWanted& forms) {
   file.name = directory;
   file.name.Append(fileName);
-  int err = file.sys.Create(file.name.view(), &file.handle);
+  int err = file.sys.CreateReplacement(file.name.view(), &file.handle);
   if (err != kErrNone) RuntimeErrorStop(file.stop, err, file.name.view());
   CreateForms(file.sys, file.stop, forms, file.forms, directory, fileName);
 }
 
-void CloseBulletin(BulletinFile& file) {
-  int err = file.sys.Close(file.handle);
-  if (err != kErrNone) RuntimeErrorStop(file.stop, err, file.name.view());
+// Puts the finished bulletin and its forms in place of the old ones.
+void CloseBulletin(BulletinFile& file, BulletinsWritten& written) {
+  bool inPlace = false;
+  int err = file.sys.CommitReplacement(file.handle, &inPlace);
   file.handle = kNoFile;
-  CloseForms(file.sys, file.stop, file.forms);
+  if (err != kErrNone) RuntimeErrorStop(file.stop, err, file.name.view());
+  if (inPlace) written.inPlace[written.inPlaceCount++] = file.name;
+  for (int i = 0; i < kFormKinds; ++i) {
+    if (CloseForm(file.sys, file.stop, file.forms, i)) {
+      written.inPlace[written.inPlaceCount++] = file.forms.names[i];
+    }
+  }
 }
 
 void WriteBulletinRow(BulletinFile& file, std::string_view startTime, std::string_view systemName,
@@ -339,8 +346,9 @@ void WriteWebPage(BulletinFile& file, const SessionTable& table, std::string_vie
 
 }  // namespace
 
-void WriteBulletins(Platform& sys, Console& con, const ErrorStop& stop,
-                    const BulletinLayout& layout, SessionTables& tables, int progressRow) {
+BulletinsWritten WriteBulletins(Platform& sys, Console& con, const ErrorStop& stop,
+                                const BulletinLayout& layout, SessionTables& tables,
+                                int progressRow) {
   const PageTexts texts{layout.bbsName,      layout.inboundTitle,  layout.outboundTitle,
                         layout.startHeading, layout.systemHeading, layout.addressHeading,
                         layout.speedHeading, layout.sentHeading,   layout.receivedHeading};
@@ -366,8 +374,10 @@ void WriteBulletins(Platform& sys, Console& con, const ErrorStop& stop,
   WriteWebPage(outbound, tables.outbound, texts.outboundTitle.view(), "Ausgehende Mail-Sitzungen",
                layout);
 
-  CloseBulletin(inbound);
-  CloseBulletin(outbound);
+  BulletinsWritten written;
+  CloseBulletin(inbound, written);
+  CloseBulletin(outbound, written);
+  return written;
 }
 
 }  // namespace mivok

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -25,8 +26,8 @@ namespace {
 // ----- The expected bytes: tests/support builds them from the layout -----
 
 using test::Bulletin;
-using test::kCrLf;
 using test::BulletinPage;
+using test::kCrLf;
 using Layout = test::PageLayout;
 using Shown = test::ShownRow;
 
@@ -65,7 +66,9 @@ class BulletinWriterTest : public ::testing::Test {
     layout.receivedHeading = in.headings.recv;
   }
 
-  void Write() { WriteBulletins(sys, sys.console(), stop, layout, tables, kProgressRow); }
+  BulletinsWritten Write() {
+    return WriteBulletins(sys, sys.console(), stop, layout, tables, kProgressRow);
+  }
 
   std::string ReadFile(const std::string& name) {
     EXPECT_TRUE(sys.Exists(dir_ + "\\" + name)) << name;
@@ -291,11 +294,85 @@ TEST_F(BulletinWriterTest, NameThatIsOnlyTheDirectoryCannotBeCreated) {
   EXPECT_FALSE(ScreenShows("Sortiere"));
 }
 
-TEST_F(BulletinWriterTest, OutboundCreationFailureLeavesTheInboundEmpty) {
+TEST_F(BulletinWriterTest, OutboundCreationFailureLeavesNoInboundBehind) {
   layout.outboundName = "missing\\OUT.BBS";
   EXPECT_EQ(EndCode(), 3);
   EXPECT_FALSE(ScreenShows("Sortiere"));
-  EXPECT_EQ(Inbound(), "");
+  EXPECT_EQ(sys.Files(dir_), std::vector<std::string>{});
+}
+
+// Yesterday's bulletins, and a fault or a request to end at each step of
+// writing today's: the run stops with the error number (or as the signal
+// asks), yesterday's files stay byte for byte, no new file is left and no
+// file is left open.  A run that is let go puts both new files in place.
+TEST_F(BulletinWriterTest, AnyEndBeforeTheRenameKeepsYesterdaysBulletins) {
+  const std::string in = dir_ + "\\IN.BBS", out = dir_ + "\\OUT.BBS";
+  // A break flag as the signal handlers set it.
+  volatile std::sig_atomic_t pending = 0;
+  auto requestEnd = [&pending] { pending = kEndRequest + 15; };
+  struct Case {
+    const char* what;
+    std::function<void(FaultPlan&)> plan;
+    int code;
+  } cases[] = {
+      {"outbound create", [&](FaultPlan& p) { p.Fail(Op::kCreate, 1, kErrAccessDenied, out); },
+       kErrAccessDenied},
+      {"first inbound write", [&](FaultPlan& p) { p.Fail(Op::kWrite, 1, kErrDiskWrite, in); },
+       kErrDiskWrite},
+      {"last outbound write", [&](FaultPlan& p) { p.Fail(Op::kWrite, 23, kErrDiskWrite, out); },
+       kErrDiskWrite},
+      {"full disk", [](FaultPlan& p) { p.FillDiskAfter(600); }, kErrDiskWrite},
+      {"inbound close", [&](FaultPlan& p) { p.Fail(Op::kClose, 1, kErrDiskWrite, in); },
+       kErrDiskWrite},
+      {"inbound rename", [&](FaultPlan& p) { p.Fail(Op::kRename, 1, kErrAccessDenied, in); },
+       kErrAccessDenied},
+      {"SIGTERM at a write", [&](FaultPlan& p) { p.Before(Op::kWrite, 30, requestEnd); }, 128 + 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sys.AddFile(in, "yesterday in");
+    sys.AddFile(out, "yesterday out");
+    sys.plan.Clear();
+    c.plan(sys.plan);
+    pending = 0;
+    sys.console().breakFlag = &pending;
+    sys.StartScreen(8);
+    EXPECT_EQ(EndCode(), c.code);
+    EXPECT_EQ(sys.Contents(in), "yesterday in");
+    EXPECT_EQ(sys.Contents(out), "yesterday out");
+    EXPECT_EQ(sys.Files(dir_), (std::vector<std::string>{in, out}));
+    EXPECT_EQ(sys.OpenHandles(), std::vector<std::string>{});
+  }
+  sys.plan.Clear();
+  sys.console().breakFlag = nullptr;
+  Write();
+  EXPECT_EQ(Inbound(), BulletinPage(inLayout, {}, 1, 1));
+  EXPECT_EQ(Outbound(), BulletinPage(outLayout, {}, 1, 1));
+  EXPECT_EQ(sys.Files(dir_), (std::vector<std::string>{in, out}));
+}
+
+// Each bulletin is created under a name of its own and only renamed onto
+// its real name: a caller never opens a part of one.
+TEST_F(BulletinWriterTest, BulletinsAreOnlyEverRenamedIntoPlace) {
+  sys.AddFile(dir_ + "\\IN.BBS", "yesterday");
+  Write();
+  const std::string in = "C:\\BBS\\OUT\\IN.BBS", out = "C:\\BBS\\OUT\\OUT.BBS";
+  EXPECT_EQ(sys.Trace({Op::kCreate, Op::kRename}),
+            (std::vector<std::string>{
+                "create " + in + ".MIVOK-1.TMP", "create " + out + ".MIVOK-1.TMP",
+                "rename " + in + ".MIVOK-1.TMP " + in, "rename " + out + ".MIVOK-1.TMP " + out}));
+}
+
+// A BBS showing a bulletin may hold it so that it cannot be replaced but
+// can be written: it is written into then, and the run says so.
+TEST_F(BulletinWriterTest, BulletinHeldOpenIsWrittenIntoAndNamed) {
+  sys.AddFile(dir_ + "\\OUT.BBS", "yesterday");
+  sys.plan.DenySharing(dir_ + "\\OUT.BBS", Share::kDenyReplace);
+  const BulletinsWritten written = Write();
+  EXPECT_EQ(Outbound(), BulletinPage(outLayout, {}, 1, 1));
+  ASSERT_EQ(written.inPlaceCount, 1);
+  EXPECT_EQ(written.inPlace[0].view(), dir_ + "\\OUT.BBS");
+  EXPECT_EQ(sys.Files(dir_), (std::vector<std::string>{dir_ + "\\IN.BBS", dir_ + "\\OUT.BBS"}));
 }
 
 // Faults while the bulletins are written stop the run with the system's

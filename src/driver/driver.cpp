@@ -130,8 +130,9 @@ int RunProgram(Run& run) {
     }
   }
 
-  WriteBulletins(sys, con, run.stop, LayoutOf(settings, ReportDate(run.reportDay, sys)), run.tables,
-                 run.progressRow);
+  const BulletinsWritten written =
+      WriteBulletins(sys, con, run.stop, LayoutOf(settings, ReportDate(run.reportDay, sys)),
+                     run.tables, run.progressRow);
 
   ConGotoXY(con, 3, ConWhereY(con) - 1);
   ConWrite(con, "Verarbeitung abgeschlossen!                           ");
@@ -139,6 +140,7 @@ int RunProgram(Run& run) {
   ShowLogNotices(run);
   if (run.tables.inbound.dropped != 0 || run.tables.outbound.dropped != 0) run.noticeShown = true;
   ReportDroppedSessions(run.tables, con);
+  ShowWrittenInPlace(run, written);
 
   ReleaseSessionTables(run.tables, sys);
   RestoreColors(run);

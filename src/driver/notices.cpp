@@ -1,6 +1,8 @@
-// Notices for logs that could not be opened and for a run without any log.
+// Notices for logs that could not be opened, for a run without any log and
+// for bulletins written into rather than replaced.
 #include "driver/notices.h"
 
+#include "bulletin/bulletin.h"
 #include "driver/run.h"
 #include "text/helpers.h"
 
@@ -65,6 +67,18 @@ void ShowLogNotices(Run& run) {
     ShowNotice(run,
                "Kein Logfile konnte gelesen werden (MIVOK.CFG pr\x81"
                "fen).");
+  }
+}
+
+void ShowWrittenInPlace(Run& run, const BulletinsWritten& written) {
+  for (int i = 0; i < written.inPlaceCount; ++i) {
+    Str text(
+        "ge\x94"
+        "ffnet, direkt \x81"
+        "berschrieben: ");
+    std::size_t room = kNoticeWidth - kNoticeStart.size() - text.size();
+    text.Append(MiddleCut(SystemPath(written.inPlace[i].view()).view(), room).view());
+    ShowNotice(run, text.view());
   }
 }
 

@@ -13,6 +13,7 @@
 namespace mivok {
 
 struct Run;
+struct BulletinsWritten;
 
 constexpr std::size_t kNoticeWidth = 79;
 
@@ -23,5 +24,9 @@ void ShowNotice(Run& run, std::string_view text);
 // The notices for the logs that could not be opened (run.logErrors), and
 // for a run that read no log at all.
 void ShowLogNotices(Run& run);
+
+// A notice for each file that another program held open, so that it was
+// written into rather than replaced whole.
+void ShowWrittenInPlace(Run& run, const BulletinsWritten& written);
 
 }  // namespace mivok

@@ -23,8 +23,13 @@ void ConReset(Console& con, int width, int height, int row, int col, std::uint8_
 // call was interrupted by it.
 void ConCheckBreak(Console& con) {
   if (con.breakFlag == nullptr || *con.breakFlag == 0) return;
+  const int pending = *con.breakFlag;
   *con.breakFlag = 0;
   con.breakFlag = nullptr;  // the "^C" itself must not re-enter here
+  if (pending >= kEndRequest) {
+    if (con.sys) con.sys->ExitBySignal(pending - kEndRequest);
+    return;
+  }
   ConWrite(con, "^C");
   ConLineEnd(con);
   if (con.sys) EndRun(*con.sys, 255);

@@ -42,6 +42,11 @@ class ConsoleOutput {
   virtual void Finish(const Console& con) = 0;
 };
 
+// What a pending break stands for: the break key (Ctrl-C), or a request to
+// end the run from outside, with the number of the signal that brought it.
+constexpr int kBreakKey = 1;
+constexpr int kEndRequest = 0x100;
+
 struct Console {
   int width = 80;
   int height = 25;
@@ -54,7 +59,9 @@ struct Console {
   Cell cells[kMaxScreenRows][kMaxScreenCols];
 
   ConsoleOutput* out = nullptr;
-  // Set asynchronously by the break handler; acted on at the next output.
+  // Set asynchronously by the signal handlers (kBreakKey, or kEndRequest
+  // plus the signal's number); acted on at the next output or where a
+  // blocked call was interrupted.
   volatile std::sig_atomic_t* breakFlag = nullptr;
   // Ends the run (exit code 255 on a break).
   Platform* sys = nullptr;

@@ -276,7 +276,11 @@ namespace {
 volatile std::sig_atomic_t gBreak = 0;
 
 void OnInterrupt(int) {
-  gBreak = 1;
+  gBreak = kBreakKey;
+}
+
+void OnEndRequest(int signal) {
+  gBreak = kEndRequest + signal;
 }
 
 // The one standard output of the process, shared by the console and the
@@ -303,10 +307,30 @@ void HoldStandardDescriptors() {
   }
 }
 
+// Bytes waiting in the terminal's input queue, whole lines or not.
+int PendingInput() {
+  int n = 0;
+  if (::ioctl(0, FIONREAD, &n) != 0) return 0;
+  return n;
+}
+
+// Hands a byte that was not part of the terminal's answer back to the input
+// queue, where the system allows it (newer kernels may refuse); the sysop's
+// keys are not ours to take.
+void GiveBack(char c) {
+#ifdef TIOCSTI
+  ::ioctl(0, TIOCSTI, &c);
+#else
+  (void)c;
+#endif
+}
+
 // Asks the terminal where the cursor is; 0 when it does not answer within
-// two seconds.  Terminals answer at once; the wait is long so that a busy
-// machine (or a terminal multiplexer kept waiting for the processor) still
-// gets its answer in, rather than echoing it late onto the screen.
+// two seconds, or when keys typed ahead are waiting: those belong to the
+// shell after the run, and the answer would have to be fished out from among
+// them.  Terminals answer at once; the wait is long so that a busy machine
+// (or a terminal multiplexer kept waiting for the processor) still gets its
+// answer in, rather than echoing it late onto the screen.
 int QueryCursorRow() {
   // A run in the background must not touch the terminal's modes: that would
   // stop it until brought to the foreground.
@@ -317,22 +341,31 @@ int QueryCursorRow() {
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
+  // Without ICANON the queue counts a line not yet ended as well.
   if (::tcsetattr(0, TCSANOW, &raw) != 0) return 0;
   int row = 0;
-  if (::write(1, "\x1b[6n", 4) == 4) {
+  if (PendingInput() == 0 && ::write(1, "\x1b[6n", 4) == 4) {
+    // The answer is ESC [ row ; col R.  Read it a byte at a time, so that
+    // nothing after it is taken; keys typed meanwhile are given back after.
     char buf[32];
     std::size_t n = 0;
+    char stray[64];
+    std::size_t strays = 0;
     for (;;) {
       pollfd p{0, POLLIN, 0};
       if (::poll(&p, 1, 2000) <= 0) break;
-      ssize_t r = ::read(0, buf + n, sizeof buf - 1 - n);
-      if (r <= 0) break;
-      n += static_cast<std::size_t>(r);
+      char c;
+      if (::read(0, &c, 1) != 1) break;
+      if (n == 0 && c != '\x1b') {
+        if (strays < sizeof stray) stray[strays++] = c;
+        continue;
+      }
+      buf[n++] = c;
       buf[n] = '\0';
-      if (std::strchr(buf, 'R') || n >= sizeof buf - 1) break;
+      if (c == 'R' || n >= sizeof buf - 1) break;
     }
-    const char* e = n > 0 ? std::strstr(buf, "\x1b[") : nullptr;
-    if (e) row = std::atoi(e + 2);
+    if (n > 2 && buf[1] == '[') row = std::atoi(buf + 2);
+    for (std::size_t i = 0; i < strays; ++i) GiveBack(stray[i]);
   }
   ::tcsetattr(0, TCSANOW, &saved);
   return row;
@@ -354,6 +387,15 @@ void HostPlatform::AttachRealConsole(bool quiet) {
   sa.sa_handler = OnInterrupt;
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGINT, &sa, nullptr);
+  // SIGTERM and SIGHUP end the run as a break does, but without "^C" and
+  // with the process ended by the signal.
+  // One the run was started to ignore (nohup) stays ignored.
+  sa.sa_handler = OnEndRequest;
+  for (int signal : {SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &sa, nullptr);
+  }
   ::signal(SIGPIPE, SIG_IGN);
   con_.breakFlag = &gBreak;
 

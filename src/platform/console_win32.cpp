@@ -32,9 +32,12 @@ volatile std::sig_atomic_t gBreak = 0;
 
 BOOL WINAPI OnControl(DWORD type) {
   if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) {
-    gBreak = 1;  // acted on at the next screen output
+    gBreak = kBreakKey;  // acted on at the next screen output
     return TRUE;
   }
+  // The window closes or the user logs off: the process ends as soon as
+  // this returns, so the new files not yet in place go now.
+  RemovePendingReplacements();
   return FALSE;
 }
 

@@ -27,6 +27,9 @@ class HostPlatform : public Platform {
   int Close(FileHandle h) override;
   int Rename(std::string_view from, std::string_view to) override;
   int Remove(std::string_view path) override;
+  int CreateReplacement(std::string_view path, FileHandle* h) override;
+  int CommitReplacement(FileHandle h, bool* inPlace) override;
+  int Identify(std::string_view path, FileIdentity* id) override;
   int GetAttributes(std::string_view path, std::uint16_t* attributes) override;
   int SetAttributes(std::string_view path, std::uint16_t attributes) override;
   Str GetEnv(const char* name) override;
@@ -35,6 +38,7 @@ class HostPlatform : public Platform {
   void* Reserve(std::size_t bytes) override;
   void Release(void* block) override;
   [[noreturn]] void Exit(int code) override;
+  [[noreturn]] void ExitBySignal(int signal) override;
   void WriteErrorLine(std::string_view line) override;
 
   // Connects the console to the real screen and installs the break handler.
@@ -61,6 +65,10 @@ class HostPlatform : public Platform {
 // The output choice for this process's standard output, from the system and
 // the environment: what the console, the error output and the viewer follow.
 OutputChoice StandardOutputChoice();
+
+// Removes the new files of replacements not yet committed; safe to call from
+// a signal handler.
+void RemovePendingReplacements();
 
 // The host path for a program path: backslashes become the system's separator
 // and, where a name does not exist as written, one differing only in letter

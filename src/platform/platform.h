@@ -44,6 +44,14 @@ enum : int {
 using FileHandle = std::intptr_t;
 constexpr FileHandle kNoFile = -1;
 
+// What makes a file the same file under any of its names: the device and
+// the file's number there, after following links.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  bool regular = false;  // a plain file (not a directory, pipe, device or socket)
+};
+
 struct Date {
   int year = 0;
   int month = 0;  // 1..12
@@ -65,7 +73,9 @@ class Platform {
   // The current directory, as the system names it.
   virtual Str CurrentDirectory() = 0;
 
-  // Opens for reading only, asking for no exclusive use (deny-none).
+  // Opens for reading only, asking for no exclusive use (deny-none).  Only a
+  // regular file opens (anything else: access denied), and the open never
+  // waits for another process.
   virtual int OpenRead(std::string_view path, FileHandle* h) = 0;
   // Reads up to n bytes; *got is 0 at the end of the file.
   virtual int Read(FileHandle h, char* buf, std::size_t n, std::size_t* got) = 0;
@@ -77,6 +87,24 @@ class Platform {
   virtual int Rename(std::string_view from, std::string_view to) = 0;
   // Deletes a file (not a directory).
   virtual int Remove(std::string_view path) = 0;
+
+  // Replacing a file whole.  CreateReplacement makes a new, empty file in the
+  // directory of the file that path leads to (links followed), under a name
+  // of its own that no other run uses.  Until it is committed, every end of
+  // the run removes it; leftovers of runs that were killed
+  // outright are removed here.  A path that names an existing file that may
+  // not be written, or a directory, is refused as a create of it would be; a
+  // device or pipe is opened for writing as it is (nothing to replace).
+  virtual int CreateReplacement(std::string_view path, FileHandle* h) = 0;
+  // Flushes the new file to the disk, closes it and puts it in the place of
+  // the file path led to, in one step, with that file's permissions.  Where
+  // the old file is held open so that it cannot be replaced, the content is
+  // written into it instead and *inPlace is set.  On a failure the new file
+  // is removed; h is closed in any case.
+  virtual int CommitReplacement(FileHandle h, bool* inPlace) = 0;
+  // Which file a name leads to; kErrFileNotFound (or another number) when
+  // it leads to none.
+  virtual int Identify(std::string_view path, FileIdentity* id) = 0;
 
   // Attribute bits by name.  Where the system has no such bits the read
   // derives them and the set leaves the file alone.
@@ -97,6 +125,10 @@ class Platform {
   // ----- Process. -----
   // Ends the run with the exit code: finishes the console first.
   [[noreturn]] virtual void Exit(int code) = 0;
+  // Ends the run as a request to end from outside (SIGTERM, SIGHUP) asks:
+  // the console finished, new files not yet in place removed, and the
+  // process ended by that signal, as the one who sent it expects.
+  [[noreturn]] virtual void ExitBySignal(int signal) = 0;
   // Writes one line to the error output (used by mivok2's error stop).
   virtual void WriteErrorLine(std::string_view line) = 0;
 };

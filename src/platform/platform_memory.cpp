@@ -143,7 +143,15 @@ std::string Describe(const Call& call) {
 
 // ----- The file system. -----
 
+namespace {
+std::uint64_t NextNodeId() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+}  // namespace
+
 struct MemoryPlatform::Node {
+  std::uint64_t id = NextNodeId();  // what makes it the same file under any name
   bool directory = false;
   std::string name;  // the full path as first named
   std::string bytes;
@@ -153,6 +161,7 @@ struct MemoryPlatform::Node {
 struct MemoryPlatform::Open {
   std::shared_ptr<Node> node;  // kept alive by the handle, as a removed file is
   std::string key;
+  std::string planKey;  // the file the fault plan counts its calls on
   bool writing = false;
   std::size_t pos = 0;
 };
@@ -242,7 +251,7 @@ int MemoryPlatform::Planned(Op op, const std::string& key) {
 
 bool MemoryPlatform::Held(const std::string& key, Share atLeast) const {
   for (const auto& [path, share] : plan.held_)
-    if (Key(path) == key && (share == Share::kDenyAll || atLeast == Share::kDenyWrite)) return true;
+    if (Key(path) == key && share >= atLeast) return true;
   return false;
 }
 
@@ -265,6 +274,7 @@ int MemoryPlatform::NewHandle(std::shared_ptr<Node> node, const std::string& key
   auto open = std::make_unique<Open>();
   open->node = std::move(node);
   open->key = key;
+  open->planKey = key;
   open->writing = writing;
   handles_[next] = std::move(open);
   *h = next;
@@ -324,6 +334,7 @@ int MemoryPlatform::Read(FileHandle h, char* buf, std::size_t n, std::size_t* go
   Open* o = HandleOf(h);
   std::string key = o ? o->key : std::string();
   int err = Planned(Op::kRead, key);
+  ConCheckBreak(con_);
   if (err == kErrNone) {
     if (o == nullptr) {
       err = kErrInvalidHandle;
@@ -381,7 +392,8 @@ int MemoryPlatform::Create(std::string_view path, FileHandle* h) {
 int MemoryPlatform::Write(FileHandle h, const char* data, std::size_t n) {
   Open* o = HandleOf(h);
   std::string key = o ? o->key : std::string();
-  int err = Planned(Op::kWrite, key);
+  int err = Planned(Op::kWrite, o ? o->planKey : key);
+  ConCheckBreak(con_);  // as the real systems do: a pending break ends the run here
   if (err == kErrNone) {
     if (o == nullptr) {
       err = kErrInvalidHandle;
@@ -410,7 +422,7 @@ int MemoryPlatform::Write(FileHandle h, const char* data, std::size_t n) {
 int MemoryPlatform::Close(FileHandle h) {
   Open* o = HandleOf(h);
   std::string key = o ? o->key : std::string();
-  int err = Planned(Op::kClose, key);
+  int err = Planned(Op::kClose, o ? o->planKey : key);
   // A failed close gives the handle back all the same, as the systems do.
   if (o == nullptr) {
     err = kErrInvalidHandle;
@@ -421,9 +433,14 @@ int MemoryPlatform::Close(FileHandle h) {
 }
 
 int MemoryPlatform::Rename(std::string_view from, std::string_view to) {
+  return RenameAs(from, to, Key(from));
+}
+
+int MemoryPlatform::RenameAs(std::string_view from, std::string_view to,
+                             const std::string& planKey) {
   std::string key = Key(from);
   std::string target = Key(to);
-  int err = Planned(Op::kRename, key);
+  int err = Planned(Op::kRename, planKey);
   if (err == kErrNone) {
     auto it = nodes_.find(key);
     Node* old = Find(target);
@@ -431,8 +448,8 @@ int MemoryPlatform::Rename(std::string_view from, std::string_view to) {
       err = MissingError(key);
     } else if (ParentError(target) != kErrNone) {
       err = kErrPathNotFound;
-    } else if (it->second->directory || Held(key, Share::kDenyWrite) ||
-               Held(target, Share::kDenyWrite) ||
+    } else if (it->second->directory || Held(key, Share::kDenyReplace) ||
+               Held(target, Share::kDenyReplace) ||
                (old != nullptr && old != it->second.get() &&
                 (old->directory || (old->attributes & kAttrReadOnly)))) {
       err = kErrAccessDenied;
@@ -459,7 +476,7 @@ int MemoryPlatform::Remove(std::string_view path) {
     if (it == nodes_.end()) {
       err = MissingError(key);
     } else if (it->second->directory || (it->second->attributes & kAttrReadOnly) ||
-               Held(key, Share::kDenyWrite)) {
+               Held(key, Share::kDenyReplace)) {
       err = kErrAccessDenied;
     } else {
       if (plan.diskFree_) *plan.diskFree_ += it->second->bytes.size();
@@ -467,6 +484,89 @@ int MemoryPlatform::Remove(std::string_view path) {
     }
   }
   return Record({Op::kRemove, key, {}, kNoFile, 0, err});
+}
+
+int MemoryPlatform::CreateReplacement(std::string_view path, FileHandle* h) {
+  const std::string target = Key(path);
+  const std::string tempName = FullName(path) + ".mivok-1.tmp";
+  const std::string temp = Key(tempName);
+  int err = Planned(Op::kCreate, target);
+  const Node* old = Find(target);
+  // What a create of the name itself would refuse stays refused.
+  if (err == kErrNone && old != nullptr &&
+      (old->directory || (old->attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem)))) {
+    err = kErrAccessDenied;
+  }
+  if (err == kErrNone) err = ParentError(target);
+  if (err == kErrNone) {
+    auto node = std::make_shared<Node>();
+    node->name = tempName;
+    node->attributes = kAttrArchive;
+    if (Find(temp) != nullptr && plan.diskFree_) *plan.diskFree_ += Find(temp)->bytes.size();
+    nodes_[temp] = node;
+    err = NewHandle(node, temp, true, h);
+    if (err != kErrNone) {
+      nodes_.erase(temp);
+    } else {
+      handles_[*h]->planKey = target;
+      pending_.push_back({*h, temp, target});
+    }
+  }
+  return Record({Op::kCreate, temp, {}, err == kErrNone ? *h : kNoFile, 0, err});
+}
+
+int MemoryPlatform::CommitReplacement(FileHandle h, bool* inPlace) {
+  *inPlace = false;
+  auto it = std::find_if(pending_.begin(), pending_.end(),
+                         [h](const Replacement& r) { return r.handle == h; });
+  if (it == pending_.end()) return Close(h);
+  ConCheckBreak(con_);  // the last moment a break keeps the old file
+  const Replacement r = *it;
+  pending_.erase(it);
+  int err = Close(h);
+  if (err == kErrNone) {
+    const std::string tempName = nodes_.count(r.temp) ? nodes_[r.temp]->name : r.temp;
+    const Node* old = Find(r.target);
+    err = RenameAs(tempName, old ? old->name : r.target, r.target);
+    if (err == kErrAccessDenied && Held(r.target, Share::kDenyReplace) &&
+        !Held(r.target, Share::kDenyWrite) && old != nullptr) {
+      // Held open by a reader that lets others write: written into instead.
+      Node& target = *nodes_[r.target];
+      const std::string& bytes = nodes_[r.temp]->bytes;
+      if (plan.diskFree_) *plan.diskFree_ += target.bytes.size();
+      target.bytes = bytes;
+      if (plan.diskFree_) *plan.diskFree_ -= std::min(bytes.size(), *plan.diskFree_);
+      *inPlace = true;
+      err = kErrNone;
+    }
+  }
+  if (auto temp = nodes_.find(r.temp); temp != nodes_.end()) {
+    if (plan.diskFree_) *plan.diskFree_ += temp->second->bytes.size();
+    nodes_.erase(temp);
+  }
+  return err;
+}
+
+int MemoryPlatform::Identify(std::string_view path, FileIdentity* id) {
+  const std::string key = Key(path);
+  const Node* node = Find(key);
+  if (node == nullptr) return MissingError(key);
+  id->device = 1;
+  id->index = node->id;
+  id->regular = !node->directory;
+  return kErrNone;
+}
+
+void MemoryPlatform::RemovePendingReplacements() {
+  for (const Replacement& r : pending_) {
+    handles_.erase(r.handle);
+    if (auto temp = nodes_.find(r.temp); temp != nodes_.end()) {
+      if (plan.diskFree_) *plan.diskFree_ += temp->second->bytes.size();
+      nodes_.erase(temp);
+    }
+    Record({Op::kRemove, r.temp, {}, kNoFile, 0, kErrNone});
+  }
+  pending_.clear();
 }
 
 int MemoryPlatform::GetAttributes(std::string_view path, std::uint16_t* attributes) {
@@ -553,7 +653,13 @@ void MemoryPlatform::FreeReleasedBlocks() {
 }
 
 void MemoryPlatform::Exit(int code) {
+  RemovePendingReplacements();
   throw RunEnded{code};
+}
+
+void MemoryPlatform::ExitBySignal(int signal) {
+  RemovePendingReplacements();
+  throw RunEnded{128 + signal, signal};
 }
 
 void MemoryPlatform::WriteErrorLine(std::string_view line) {

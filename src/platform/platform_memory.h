@@ -45,6 +45,7 @@ namespace mivok {
 // How the run ended on the in-memory platform: Exit() throws it.
 struct RunEnded {
   int code;
+  int signal = 0;  // ended by a request from outside: its signal (code is 128 + it)
 };
 
 // The calls the platform records and the fault plan can make fail.
@@ -63,10 +64,12 @@ enum class Op {
   kRelease,
 };
 
-// What another program holding a file open lets us do with it.
+// What another program holding a file open lets us do with it, from the
+// least to the most it denies.
 enum class Share {
-  kDenyWrite,  // reading and the attribute bits are allowed; create, rename, remove are not
-  kDenyAll,    // not even reading
+  kDenyReplace,  // reading and writing into it are allowed; rename and remove are not
+  kDenyWrite,    // reading and the attribute bits are allowed; create, rename, remove are not
+  kDenyAll,      // not even reading
 };
 
 class FaultPlan {
@@ -142,6 +145,12 @@ class MemoryPlatform : public Platform {
   int Close(FileHandle h) override;
   int Rename(std::string_view from, std::string_view to) override;
   int Remove(std::string_view path) override;
+  // A replacement is "NAME.mivok-1.tmp" beside the file; the fault plan
+  // counts its create, writes, close and rename as calls on the file itself.
+  // A file held with kDenyReplace is written into in place.
+  int CreateReplacement(std::string_view path, FileHandle* h) override;
+  int CommitReplacement(FileHandle h, bool* inPlace) override;
+  int Identify(std::string_view path, FileIdentity* id) override;
   int GetAttributes(std::string_view path, std::uint16_t* attributes) override;
   int SetAttributes(std::string_view path, std::uint16_t attributes) override;
   Str GetEnv(const char* name) override;
@@ -150,6 +159,7 @@ class MemoryPlatform : public Platform {
   void* Reserve(std::size_t bytes) override;
   void Release(void* block) override;
   [[noreturn]] void Exit(int code) override;
+  [[noreturn]] void ExitBySignal(int signal) override;
   void WriteErrorLine(std::string_view line) override;
 
   // ----- Setting the scene. -----
@@ -223,6 +233,15 @@ class MemoryPlatform : public Platform {
   int Planned(Op op, const std::string& key);
   bool Held(const std::string& key, Share atLeast) const;
   int NewHandle(std::shared_ptr<Node> node, const std::string& key, bool writing, FileHandle* h);
+  int RenameAs(std::string_view from, std::string_view to, const std::string& planKey);
+  // Every end of the run removes the replacements not yet in place.
+  void RemovePendingReplacements();
+  struct Replacement {
+    FileHandle handle;
+    std::string temp;    // key of the new file
+    std::string target;  // key of the file it replaces
+  };
+  std::vector<Replacement> pending_;
   Open* HandleOf(FileHandle h);
   int Record(Call call);
   void Truncate(Node& node);

@@ -2,11 +2,14 @@
 // memory and process.  The console back ends are in console_posix.cpp.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -181,18 +184,22 @@ int HostPlatform::OpenRead(std::string_view path, FileHandle* h) {
   char p[4096];
   HostPath(path, p, sizeof p);
   int fd;
-  // An open of a stalled share waits until a signal interrupts it: a break
-  // ends the run there, any other signal lets it go on waiting.
-  while ((fd = ::open(p, O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR) {
+  // Not blocking: a FIFO without a writer would hold the open for ever.  An
+  // open of a stalled share waits until a signal interrupts it: a break ends
+  // the run there, any other signal lets it go on waiting.
+  while ((fd = ::open(p, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) < 0 && errno == EINTR) {
     ConCheckBreak(con_);
   }
   if (fd < 0) return DosErrorFromErrno(errno, false);
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    // A directory is no file to read, as the DOS open refuses it.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Only a regular file is read: a directory, a pipe, a device or a socket
+    // could be read for ever or not at all, as the DOS open refuses them.
     ::close(fd);
     return kErrAccessDenied;
   }
+  // The flag stays: a file that only looks regular (a kernel message file)
+  // then answers "nothing now" instead of waiting, and that reads as its end.
   *h = fd;
   return 0;
 }
@@ -204,6 +211,10 @@ int HostPlatform::Read(FileHandle h, char* buf, std::size_t n, std::size_t* got)
     ssize_t r = ::read(static_cast<int>(h), buf, n);
     if (r >= 0) {
       *got = static_cast<std::size_t>(r);
+      return 0;
+    }
+    if (errno == EAGAIN) {
+      *got = 0;
       return 0;
     }
     if (errno != EINTR) return DosErrorFromErrno(errno, false);
@@ -222,11 +233,204 @@ int HostPlatform::Create(std::string_view path, FileHandle* h) {
   return 0;
 }
 
+// ----- Replacing a file whole -----
+
+namespace {
+
+// The new files not yet in place: their names are removed at every end of
+// the run, by the signal handlers too, so they sit in fixed storage.
+struct PendingFile {
+  volatile std::sig_atomic_t used = 0;
+  int fd = -1;
+  char temp[4096] = {};
+  char target[4096] = {};
+};
+PendingFile gPending[16];
+
+constexpr const char* kTempMark = ".mivok-";
+constexpr const char* kTempEnd = ".tmp";
+
+PendingFile* PendingFor(FileHandle h) {
+  for (auto& f : gPending)
+    if (f.used && f.fd == static_cast<int>(h)) return &f;
+  return nullptr;
+}
+
+// The file a name leads to, following links of the last component (a link
+// in a directory part leads the rename to the same place anyway).
+void FollowLinks(const char* path, char* out, std::size_t outSize) {
+  std::snprintf(out, outSize, "%s", path);
+  for (int hops = 0; hops < 40; ++hops) {
+    char link[4096];
+    ssize_t n = ::readlink(out, link, sizeof link - 1);
+    if (n < 0) return;
+    link[n] = '\0';
+    if (link[0] == '/') {
+      std::snprintf(out, outSize, "%s", link);
+      continue;
+    }
+    // A relative link is read from the link's own directory.
+    const char* slash = std::strrchr(out, '/');
+    std::size_t dirLen = slash ? static_cast<std::size_t>(slash - out + 1) : 0;
+    std::size_t linkLen = static_cast<std::size_t>(n);
+    if (dirLen + linkLen >= outSize) return;
+    std::memcpy(out + dirLen, link, linkLen + 1);
+  }
+}
+
+// A leftover new file "NAME.mivok-PID.tmp" of a run that no longer lives.
+bool IsLeftover(const char* entry, const char* base) {
+  std::size_t bl = std::strlen(base), ml = std::strlen(kTempMark), el = std::strlen(kTempEnd);
+  std::size_t len = std::strlen(entry);
+  if (len <= bl + ml + el || std::strncmp(entry, base, bl) != 0) return false;
+  if (std::strncmp(entry + bl, kTempMark, ml) != 0) return false;
+  if (std::strcmp(entry + len - el, kTempEnd) != 0) return false;
+  long pid = 0;
+  for (const char* c = entry + bl + ml; c < entry + len - el; ++c) {
+    if (*c < '0' || *c > '9' || pid > 99999999) return false;
+    pid = pid * 10 + (*c - '0');
+  }
+  if (pid <= 0 || pid == ::getpid()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void RemoveLeftovers(const char* dir, const char* base) {
+  DIR* d = ::opendir(dir);
+  if (d == nullptr) return;
+  while (dirent* e = ::readdir(d)) {
+    if (!IsLeftover(e->d_name, base)) continue;
+    char p[8192];
+    std::snprintf(p, sizeof p, "%s%s", dir, e->d_name);
+    struct stat st;
+    if (::lstat(p, &st) == 0 && S_ISREG(st.st_mode)) ::unlink(p);
+  }
+  ::closedir(d);
+}
+
+void Forget(PendingFile& f) {
+  f.used = 0;
+  f.fd = -1;
+}
+
+// A name that leads to a device or a pipe (a sysop's /dev/null) is written
+// to as it is: there is no file to replace.  Not waiting for a reader.
+int OpenDevice(const char* path, FileHandle* h) {
+  int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return DosErrorFromErrno(errno, true);
+  *h = fd;
+  return 0;
+}
+
+}  // namespace
+
+void RemovePendingReplacements() {
+  // Only calls that are safe in a signal handler.
+  for (auto& f : gPending) {
+    if (!f.used) continue;
+    if (f.fd >= 0) ::close(f.fd);
+    ::unlink(f.temp);
+    Forget(f);
+  }
+}
+
+int HostPlatform::CreateReplacement(std::string_view path, FileHandle* h) {
+  char p[4096];
+  HostPath(path, p, sizeof p);
+  PendingFile* slot = nullptr;
+  for (auto& f : gPending)
+    if (!f.used) slot = &f;
+  if (slot == nullptr) return kErrTooManyOpenFiles;
+  FollowLinks(p, slot->target, sizeof slot->target);
+  const char* t = slot->target;
+  const char* slash = std::strrchr(t, '/');
+  const char* base = slash ? slash + 1 : t;
+  // The name must be a file: an empty one is only the directory.
+  if (*base == '\0') return kErrAccessDenied;
+  char dir[4096];
+  std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(base - t), t);
+  struct stat st;
+  if (::stat(dir[0] ? dir : ".", &st) != 0) {
+    return errno == ENOENT ? kErrPathNotFound : DosErrorFromErrno(errno, true);
+  }
+  if (!S_ISDIR(st.st_mode)) return kErrPathNotFound;
+  // What a create of the name itself would have refused stays refused.
+  if (::stat(t, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return kErrAccessDenied;
+    if (::access(t, W_OK) != 0) return DosErrorFromErrno(errno, true);
+    if (!S_ISREG(st.st_mode)) return OpenDevice(t, h);
+  }
+  RemoveLeftovers(dir[0] ? dir : "./", base);
+  int written = std::snprintf(slot->temp, sizeof slot->temp, "%s%s%ld%s", t, kTempMark,
+                              static_cast<long>(::getpid()), kTempEnd);
+  if (written < 0 || static_cast<std::size_t>(written) >= sizeof slot->temp) {
+    return kErrPathNotFound;
+  }
+  // Registered before it exists, so that no end of the run can miss it.
+  slot->fd = -1;
+  slot->used = 1;
+  int fd = -1;
+  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+    fd = ::open(slot->temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    // A file of our own name is one that an earlier process of this number
+    // left behind.
+    if (fd < 0 && errno == EEXIST && attempt == 0) ::unlink(slot->temp);
+  }
+  if (fd < 0) {
+    int err = errno;
+    Forget(*slot);
+    return err == ENOENT ? kErrPathNotFound : DosErrorFromErrno(err, true);
+  }
+  slot->fd = fd;
+  *h = fd;
+  return 0;
+}
+
+int HostPlatform::CommitReplacement(FileHandle h, bool* inPlace) {
+  *inPlace = false;
+  ConCheckBreak(con_);  // the last moment a break keeps the old file
+  PendingFile* f = PendingFor(h);
+  if (f == nullptr) return Close(h);  // a device written as it is
+  int err = 0;
+  if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+  // The old file's permissions; a new name gets what the creation gave it.
+  struct stat st;
+  if (err == 0 && ::stat(f->target, &st) == 0 && ::fchmod(f->fd, st.st_mode & 07777) != 0) {
+    err = errno;
+  }
+  if (::close(f->fd) != 0 && errno != EINTR && err == 0) err = errno;
+  f->fd = -1;
+  if (err == 0 && ::rename(f->temp, f->target) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(f->temp);
+    Forget(*f);
+    return DosErrorFromErrno(err, true);
+  }
+  Forget(*f);
+  return 0;
+}
+
+int HostPlatform::Identify(std::string_view path, FileIdentity* id) {
+  char p[4096];
+  HostPath(path, p, sizeof p);
+  struct stat st;
+  if (::stat(p, &st) != 0) return DosErrorFromErrno(errno, false);
+  id->device = static_cast<std::uint64_t>(st.st_dev);
+  id->index = static_cast<std::uint64_t>(st.st_ino);
+  id->regular = S_ISREG(st.st_mode);
+  return 0;
+}
+
 int HostPlatform::Write(FileHandle h, const char* data, std::size_t n) {
+  // A request to end that came meanwhile ends the run before the bulletin is
+  // put in place; a write that blocks (a stalled share) ends there too.
+  ConCheckBreak(con_);
   while (n > 0) {
     ssize_t r = ::write(static_cast<int>(h), data, n);
     if (r < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        ConCheckBreak(con_);
+        continue;
+      }
       return DosErrorFromErrno(errno, true);
     }
     if (r == 0) return kErrDiskWrite;
@@ -285,11 +489,31 @@ Date HostPlatform::Today() {
 }
 
 void HostPlatform::Exit(int code) {
+  // Whatever ends the run, a new file not yet in place goes.
+  RemovePendingReplacements();
   if (!finishing_) {
     finishing_ = true;
     if (output_ && !reportDropped_) output_->Finish(con_);
   }
   std::_Exit(code & 0xFF);
+}
+
+void HostPlatform::ExitBySignal(int signal) {
+  RemovePendingReplacements();
+  // A terminal that hung up cannot be restored; that is no fault to report.
+  onConsoleFailure = nullptr;
+  if (!finishing_) {
+    finishing_ = true;
+    if (output_ && !reportDropped_) output_->Finish(con_);
+  }
+  // Ended by the signal itself, so the one who sent it sees it did.
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+  std::_Exit(128 + signal);
 }
 
 }  // namespace mivok

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/host.h"
 #include "platform/text_win32.h"
@@ -66,6 +67,10 @@ HostPlatform::HostPlatform() {
 
 HostPlatform::~HostPlatform() = default;
 
+// The bits SetFileAttributes can set that DOS has no name for.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE;
+
 // The DOS attribute bits among the system's (read-only, hidden, system,
 // directory, archive sit on the same bits).
 static std::uint8_t DosAttributes(DWORD a) {
@@ -115,6 +120,11 @@ int HostPlatform::OpenRead(std::string_view path, FileHandle* h) {
       ::CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return DosErrorFromWin32(::GetLastError(), false);
+  // Only a file on a disk is read: a pipe or a device could be read for ever.
+  if (::GetFileType(f) != FILE_TYPE_DISK) {
+    ::CloseHandle(f);
+    return kErrAccessDenied;
+  }
   *h = reinterpret_cast<FileHandle>(f);
   return 0;
 }
@@ -183,6 +193,240 @@ int HostPlatform::Remove(std::string_view path) {
   return 0;
 }
 
+// ----- Replacing a file whole -----
+
+namespace {
+
+// The new files not yet in place, removed at every end of the run.
+struct PendingFile {
+  bool used = false;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  wchar_t temp[kMaxWidePath];
+  wchar_t target[kMaxWidePath];
+};
+PendingFile gPending[16];
+
+constexpr const wchar_t* kTempMark = L".mivok-";
+constexpr const wchar_t* kTempEnd = L".tmp";
+
+PendingFile* PendingFor(FileHandle h) {
+  for (auto& f : gPending)
+    if (f.used && f.handle == reinterpret_cast<HANDLE>(h)) return &f;
+  return nullptr;
+}
+
+// The file a name leads to, links followed; the name itself when it leads
+// to none yet.
+void FinalName(const wchar_t* path, wchar_t* out, std::size_t outSize) {
+  ::lstrcpynW(out, path, static_cast<int>(outSize));
+  HANDLE f = ::CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  DWORD n = ::GetFinalPathNameByHandleW(f, out, static_cast<DWORD>(outSize), FILE_NAME_NORMALIZED);
+  if (n == 0 || n >= outSize) ::lstrcpynW(out, path, static_cast<int>(outSize));
+  ::CloseHandle(f);
+}
+
+// Removes "NAME.mivok-PID.tmp" files beside target whose run is gone.
+void RemoveLeftovers(const wchar_t* target) {
+  wchar_t pattern[kMaxWidePath];
+  if (::lstrlenW(target) + 16 >= static_cast<int>(kMaxWidePath)) return;
+  ::lstrcpyW(pattern, target);
+  ::lstrcatW(pattern, kTempMark);
+  ::lstrcatW(pattern, L"*");
+  ::lstrcatW(pattern, kTempEnd);
+  const wchar_t* slash = std::wcsrchr(target, L'\\');
+  const std::size_t dirLen = slash ? static_cast<std::size_t>(slash - target + 1) : 0;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW(pattern, &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  const std::size_t baseLen = std::wcslen(target) - dirLen + std::wcslen(kTempMark);
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const wchar_t* digits = fd.cFileName + baseLen;
+    if (std::wcslen(fd.cFileName) <= baseLen) continue;
+    unsigned long pid = std::wcstoul(digits, nullptr, 10);
+    if (pid == 0 || pid == ::GetCurrentProcessId()) continue;
+    HANDLE proc = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (proc != nullptr) {
+      // Still running, unless it has ended and only its handle lives on.
+      bool ended = ::WaitForSingleObject(proc, 0) == WAIT_OBJECT_0;
+      ::CloseHandle(proc);
+      if (!ended) continue;
+    } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
+      continue;  // there, but not ours to look at
+    }
+    wchar_t old[kMaxWidePath];
+    if (dirLen + std::wcslen(fd.cFileName) >= kMaxWidePath) continue;
+    std::wmemcpy(old, target, dirLen);
+    ::lstrcpyW(old + dirLen, fd.cFileName);
+    ::DeleteFileW(old);
+  } while (::FindNextFileW(h, &fd));
+  ::FindClose(h);
+}
+
+void Forget(PendingFile& f) {
+  f.used = false;
+  f.handle = INVALID_HANDLE_VALUE;
+}
+
+bool HeldOpen(DWORD err) {
+  return err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED ||
+         err == ERROR_LOCK_VIOLATION || err == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+         err == ERROR_UNABLE_TO_MOVE_REPLACEMENT || err == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+}
+
+// Puts temp in the place of target: ReplaceFile keeps the old file's
+// attributes and security; a target that does not exist yet is a move.
+DWORD ReplaceOnce(const wchar_t* temp, const wchar_t* target) {
+  if (::GetFileAttributesW(target) == INVALID_FILE_ATTRIBUTES) {
+    return ::MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? ERROR_SUCCESS
+               : ::GetLastError();
+  }
+  if (::ReplaceFileW(target, temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return ERROR_SUCCESS;
+  }
+  return ::GetLastError();
+}
+
+// The old way, for a file the BBS holds open: its content overwritten.
+DWORD CopyInPlace(const wchar_t* temp, const wchar_t* target) {
+  HANDLE from = ::CreateFileW(temp, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (from == INVALID_HANDLE_VALUE) return ::GetLastError();
+  HANDLE to = ::CreateFileW(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD err = to == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+  static char buf[64 * 1024];
+  while (err == ERROR_SUCCESS) {
+    DWORD got = 0, put = 0;
+    if (!::ReadFile(from, buf, sizeof buf, &got, nullptr)) {
+      err = ::GetLastError();
+    } else if (got == 0) {
+      break;
+    } else if (!::WriteFile(to, buf, got, &put, nullptr)) {
+      err = ::GetLastError();
+    } else if (put != got) {
+      err = ERROR_DISK_FULL;
+    }
+  }
+  if (err == ERROR_SUCCESS && !::SetEndOfFile(to)) err = ::GetLastError();
+  if (to != INVALID_HANDLE_VALUE && !::CloseHandle(to) && err == ERROR_SUCCESS) {
+    err = ::GetLastError();
+  }
+  ::CloseHandle(from);
+  return err;
+}
+
+}  // namespace
+
+void RemovePendingReplacements() {
+  for (auto& f : gPending) {
+    if (!f.used) continue;
+    if (f.handle != INVALID_HANDLE_VALUE) ::CloseHandle(f.handle);
+    ::DeleteFileW(f.temp);
+    Forget(f);
+  }
+}
+
+int HostPlatform::CreateReplacement(std::string_view path, FileHandle* h) {
+  PendingFile* slot = nullptr;
+  for (auto& f : gPending)
+    if (!f.used) slot = &f;
+  if (slot == nullptr) return kErrTooManyOpenFiles;
+  wchar_t wide[kMaxWidePath];
+  if (!Cp437ToWide(path, wide, kMaxWidePath)) return kErrPathNotFound;
+  // The name must be a file: an empty one is only the directory.
+  std::size_t n = std::wcslen(wide);
+  if (n == 0 || wide[n - 1] == L'\\' || wide[n - 1] == L'/') return kErrAccessDenied;
+  // A name that leads to a device (NUL) is written to as it is: there is no
+  // file to replace.
+  HANDLE device = ::CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (device != INVALID_HANDLE_VALUE) {
+    if (::GetFileType(device) != FILE_TYPE_DISK) {
+      *h = reinterpret_cast<FileHandle>(device);
+      return 0;
+    }
+    ::CloseHandle(device);
+  }
+  FinalName(wide, slot->target, kMaxWidePath);
+  DWORD a = ::GetFileAttributesW(slot->target);
+  // What a create of the name itself would have refused stays refused.
+  if (a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+    return kErrAccessDenied;
+  }
+  RemoveLeftovers(slot->target);
+  wchar_t pid[16];
+  std::swprintf(pid, 16, L"%lu", static_cast<unsigned long>(::GetCurrentProcessId()));
+  if (std::wcslen(slot->target) + 32 >= kMaxWidePath) return kErrPathNotFound;
+  ::lstrcpyW(slot->temp, slot->target);
+  ::lstrcatW(slot->temp, kTempMark);
+  ::lstrcatW(slot->temp, pid);
+  ::lstrcatW(slot->temp, kTempEnd);
+  slot->used = true;
+  HANDLE f = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 2 && f == INVALID_HANDLE_VALUE; ++attempt) {
+    f = ::CreateFileW(slot->temp, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    // One of our own name was left by an earlier process of this number.
+    if (f == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS && attempt == 0) {
+      ::DeleteFileW(slot->temp);
+    }
+  }
+  if (f == INVALID_HANDLE_VALUE) {
+    DWORD err = ::GetLastError();
+    Forget(*slot);
+    return err == ERROR_FILE_NOT_FOUND ? kErrPathNotFound : DosErrorFromWin32(err, true);
+  }
+  slot->handle = f;
+  *h = reinterpret_cast<FileHandle>(f);
+  return 0;
+}
+
+int HostPlatform::CommitReplacement(FileHandle h, bool* inPlace) {
+  *inPlace = false;
+  PendingFile* f = PendingFor(h);
+  if (f == nullptr) return Close(h);  // a device written as it is
+  DWORD err = ::FlushFileBuffers(f->handle) ? ERROR_SUCCESS : ::GetLastError();
+  if (!::CloseHandle(f->handle) && err == ERROR_SUCCESS) err = ::GetLastError();
+  f->handle = INVALID_HANDLE_VALUE;
+  if (err == ERROR_SUCCESS) {
+    // A BBS showing the bulletin to a caller holds it open for a moment.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      err = ReplaceOnce(f->temp, f->target);
+      if (err == ERROR_SUCCESS || !HeldOpen(err)) break;
+      ::Sleep(100);
+    }
+    if (err != ERROR_SUCCESS && HeldOpen(err)) {
+      err = CopyInPlace(f->temp, f->target);
+      if (err == ERROR_SUCCESS) *inPlace = true;
+    }
+  }
+  ::DeleteFileW(f->temp);  // gone already when it took the old one's place
+  Forget(*f);
+  return err == ERROR_SUCCESS ? 0 : DosErrorFromWin32(err, true);
+}
+
+int HostPlatform::Identify(std::string_view path, FileIdentity* id) {
+  wchar_t wide[kMaxWidePath];
+  if (!Cp437ToWide(path, wide, kMaxWidePath)) return kErrPathNotFound;
+  HANDLE f = ::CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return DosErrorFromWin32(::GetLastError(), false);
+  BY_HANDLE_FILE_INFORMATION info;
+  bool ok = ::GetFileInformationByHandle(f, &info) != 0;
+  DWORD type = ::GetFileType(f);
+  DWORD err = ok ? ERROR_SUCCESS : ::GetLastError();
+  ::CloseHandle(f);
+  if (!ok) return DosErrorFromWin32(err, false);
+  id->device = info.dwVolumeSerialNumber;
+  id->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id->regular = type == FILE_TYPE_DISK && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  return 0;
+}
+
 int HostPlatform::GetAttributes(std::string_view path, std::uint16_t* attributes) {
   wchar_t wide[kMaxWidePath];
   if (!Cp437ToWide(path, wide, kMaxWidePath)) return kErrPathNotFound;
@@ -198,6 +442,10 @@ int HostPlatform::SetAttributes(std::string_view path, std::uint16_t attributes)
   wchar_t wide[kMaxWidePath];
   if (!Cp437ToWide(path, wide, kMaxWidePath)) return kErrPathNotFound;
   DWORD a = attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
+  // The bits DOS does not know (not content-indexed, temporary, offline) are
+  // the file's own: they stay as they are.
+  DWORD now = ::GetFileAttributesW(wide);
+  if (now != INVALID_FILE_ATTRIBUTES) a |= now & kKeptAttributes;
   if (a == 0) a = FILE_ATTRIBUTE_NORMAL;
   if (!::SetFileAttributesW(wide, a)) return DosErrorFromWin32(::GetLastError(), true);
   return 0;
@@ -222,12 +470,20 @@ Date HostPlatform::Today() {
 }
 
 void HostPlatform::Exit(int code) {
+  // Whatever ends the run, a new file not yet in place goes.
+  RemovePendingReplacements();
   if (!finishing_) {
     finishing_ = true;
     if (output_ && !reportDropped_) output_->Finish(con_);
   }
   // DOS hands on only the low eight bits of the code.
   ::ExitProcess(static_cast<UINT>(code & 0xFF));
+}
+
+void HostPlatform::ExitBySignal(int signal) {
+  // Windows sends no such signals; a request to end ends as the C runtime
+  // ends a process on one.
+  Exit(128 + signal);
 }
 
 }  // namespace mivok
