@@ -4,6 +4,7 @@
 // is rendered with `avtview --text`; the frame, the columns, the header and
 // footer positions and the colours are checked on the 80x25 screen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -301,7 +302,13 @@ TEST(AvtviewE2E, ArgumentsAndExitCodes) {
       {{"--text", "IN.BBS", "MISSING.BBS", "IN.BBS"}, 2, 2, "MISSING.BBS"},
       {{"--text", "."}, 2, 0, "."},
       {{"--html", "nodir/x.html", "IN.BBS"}, 2, 0, "nodir/x.html"},
+      // A pipe nobody writes to would hold the open for ever.
+      {{"--text", "FIFO", "IN.BBS"}, 2, 1, "FIFO (no regular file"},
+      {{"--text", "/dev/zero"}, 2, 0, "/dev/zero (no regular file"},
+      {{"--text", "HUGE.BBS"}, 2, 0, "HUGE.BBS (larger than 16 MB"},
   };
+  ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0600), 0);
+  WriteFile(dir / "HUGE.BBS", std::string(16 * 1024 * 1024 + 1, 'x'));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     ProcResult r = RunIn(AVTVIEW_BIN, dir.path(), {}, c.args);
@@ -317,6 +324,25 @@ TEST(AvtviewE2E, ArgumentsAndExitCodes) {
       EXPECT_NE(r.out.find("Usage: avtview"), std::string::npos);
     }
   }
+}
+
+TEST(AvtviewE2E, NestedRepeatCodesCostAFewScreensOfWork) {
+  using namespace std::string_literals;
+  // 16 MB of patterns that repeat repeat codes: every pattern would put
+  // 85 x 255 x 255 characters on a 2,000-cell screen.  The watchdog is
+  // generous; it fails only a run that would go on for an hour.
+  std::string repeats;
+  for (int k = 0; k < 84; ++k) repeats += "\x19\xDB\xFF"s;
+  const std::string pattern = "\x16\x19"s + static_cast<char>(repeats.size()) + repeats + "\xFF"s;
+  std::string file;
+  while (file.size() + pattern.size() <= 16u * 1024 * 1024) file += pattern;
+  TempDir dir;
+  WriteFile(dir / "NESTED.AVT", file);
+  ProcResult r =
+      RunIn("/usr/bin/timeout", dir.path(), {}, {"600", AVTVIEW_BIN, "--text", "NESTED.AVT"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto screens = TextScreens(r.out);
+  ASSERT_EQ(screens.size(), 1u);
 }
 
 // ----- A bulletin written by mivok itself. -----

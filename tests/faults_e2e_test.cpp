@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -84,23 +85,18 @@ void ExpectErrorStop(const ProcResult& r, const std::string& bin, int code,
 }
 
 // A bulletin that cannot be created stops the run with the system's number;
-// the inbound bulletin is created first, so a refused outbound one leaves
-// the inbound one created and empty.
+// the inbound bulletin's new file, begun first, does not stay behind.
 TEST(FaultsE2E, BulletinThatCannotBeCreated) {
   struct Case {
     const char* what;
     std::string inName, outName;
     int code;
     std::string message;
-    bool inboundLeftEmpty;  // else: no inbound bulletin at all
   };
   const Case cases[] = {
-      {"inbound in a missing subdirectory", "sub\\IN.BBS", "OUT.BBS", 3, "Pfad nicht gefunden",
-       false},
-      {"outbound in a missing subdirectory", "IN.BBS", "sub\\OUT.BBS", 3, "Pfad nicht gefunden",
-       true},
-      {"inbound name is the directory itself", "", "OUT.BBS", 5, "Zugriff auf Datei verweigert",
-       false},
+      {"inbound in a missing subdirectory", "sub\\IN.BBS", "OUT.BBS", 3, "Pfad nicht gefunden"},
+      {"outbound in a missing subdirectory", "IN.BBS", "sub\\OUT.BBS", 3, "Pfad nicht gefunden"},
+      {"inbound name is the directory itself", "", "OUT.BBS", 5, "Zugriff auf Datei verweigert"},
   };
   for (const std::string& bin : kBoth) {
     for (const Case& c : cases) {
@@ -111,14 +107,7 @@ TEST(FaultsE2E, BulletinThatCannotBeCreated) {
       ProcResult r = RunIn(bin, s.dir.path());
       EXPECT_EQ(r.exitCode, c.code);
       ExpectErrorStop(r, bin, c.code, c.message);
-      if (c.inboundLeftEmpty) {
-        ASSERT_TRUE(FileExists(s.In()));
-        EXPECT_EQ(ReadFile(s.In()), "");
-      } else {
-        EXPECT_FALSE(FileExists(s.In()));
-      }
-      EXPECT_FALSE(FileExists(s.Out()));
-      EXPECT_FALSE(FileExists(s.dir / "out/sub"));
+      EXPECT_TRUE(std::filesystem::is_empty(s.dir / "out"));
     }
   }
 }

@@ -498,13 +498,13 @@ TEST(RunE2E, FullDiskEndsWithWriteError101) {
         EXPECT_TRUE(NamesRunTimeError(r.err, 101)) << r.err;
         EXPECT_NE(r.err.find("Schreibfehler auf Diskette/Platte"), std::string::npos) << r.err;
       }
-      if (c.inboundFull) {
-        // Created before anything was written, and left empty.
-        EXPECT_EQ(fs::file_size(s.outFile), 0u);
-      } else {
-        // The inbound bulletin was complete before the outbound one began.
-        EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
-      }
+      // Neither bulletin is put in place unless both are complete, and the
+      // new file of the other one is gone: the directory holds the link only.
+      std::vector<std::string> left;
+      for (const auto& e : fs::directory_iterator(fs::path(s.inFile).parent_path()))
+        left.push_back(e.path().filename().string());
+      EXPECT_EQ(left, std::vector<std::string>{
+                          fs::path(c.inboundFull ? s.inFile : s.outFile).filename().string()});
     }
   }
 }
@@ -558,11 +558,13 @@ TEST(RunE2E, BulletinThatCannotBeCreatedEndsWithItsErrorNumber) {
       const std::string report = bin == MivokBin() ? RowsFrom(rows, 1) : r.err;
       EXPECT_TRUE(NamesRunTimeError(report, 5)) << r.out << r.err;
       EXPECT_NE(report.find("Zugriff auf Datei verweigert"), std::string::npos) << report;
+      // Nothing is left of the bulletin that could be begun.
       if (c.inboundBlocked) {
         EXPECT_TRUE(fs::is_empty(s.inFile));
         EXPECT_FALSE(FileExists(s.outFile));
       } else {
-        EXPECT_EQ(fs::file_size(s.inFile), 0u);
+        EXPECT_FALSE(FileExists(s.inFile));
+        EXPECT_TRUE(fs::is_empty(s.outFile));
       }
     }
   }

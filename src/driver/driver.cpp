@@ -1,5 +1,6 @@
 // The run from start to end: tables, banner, settings, logs, bulletins.
 #include "bulletin/bulletin.h"
+#include "driver/file_roles.h"
 #include "driver/notices.h"
 #include "driver/run.h"
 #include "logscan/logscan.h"
@@ -107,6 +108,7 @@ int RunProgram(Run& run) {
 
   run.settings = LoadSettings(sys, run.stop, run.logFile, run.variant.dirCheckMask, run.reportDay);
   const Settings& settings = run.settings;
+  CheckOutputsAreNotInputs(sys, settings, run.variant.logPathMax);
 
   ConWrite(con, "  Verarbeite Logfiles...    ");
   ConLineEnd(con);

@@ -49,18 +49,27 @@ constexpr const char* kUsage =
 
 enum class Mode { kTerminal, kText, kHtml };
 
-void Complain(const char* what, std::string_view name, int code) {
+void Complain(const char* what, std::string_view name, int code, const char* why = "") {
   std::string line = "avtview: ";
   line += what;
   line += ' ';
   line.append(name);
   if (code != 0) line += " (error " + std::to_string(code) + ")";
+  line += why;
   line += '\n';
   std::fputs(line.c_str(), stderr);
 }
 
-// Reads the whole file through the platform; 0 or the DOS error number.
+// Why a file could not be read, beyond the system's error numbers.
+constexpr int kNoRegularFile = -1;
+constexpr int kTooLarge = -2;
+
+// Reads the whole file through the platform; 0, the DOS error number, or
+// one of the two reasons above.
 int ReadWholeFile(Platform& sys, const char* path, std::string& data) {
+  // A pipe, a device or a directory could be read for ever or not at all.
+  FileIdentity id;
+  if (sys.Identify(path, &id) == 0 && !id.regular) return kNoRegularFile;
   FileHandle h = kNoFile;
   int err = sys.OpenRead(path, &h);
   if (err != 0) return err;
@@ -70,13 +79,25 @@ int ReadWholeFile(Platform& sys, const char* path, std::string& data) {
     err = sys.Read(h, buf, sizeof buf, &got);
     if (err != 0 || got == 0) break;
     if (data.size() + got > kMaxFileSize) {
-      err = kErrDiskRead;
+      err = kTooLarge;
       break;
     }
     data.append(buf, got);
   }
   int closeErr = sys.Close(h);
   return err != 0 ? err : closeErr;
+}
+
+void ComplainAboutReading(const char* name, int err) {
+  if (err == kNoRegularFile) {
+    Complain("refuses", name, 0, " (no regular file: a directory, pipe or device)");
+  } else if (err == kTooLarge) {
+    Complain("refuses", name, 0, " (larger than 16 MB, no display file is that large)");
+  } else if (err == kErrFileNotFound || err == kErrPathNotFound) {
+    Complain("cannot find", name, err);
+  } else {
+    Complain("cannot read", name, err);
+  }
 }
 
 // Standard output, checked: a failed write ends the run with exit code 2.
@@ -175,8 +196,7 @@ int main(int argc, char** argv) {
     std::string data;
     int err = ReadWholeFile(sys, name, data);
     if (err != 0) {
-      Complain(err == kErrFileNotFound || err == kErrPathNotFound ? "cannot find" : "cannot read",
-               name, err);
+      ComplainAboutReading(name, err);
       exitCode = kExitFile;
       continue;
     }

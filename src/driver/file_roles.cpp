@@ -1,0 +1,148 @@
+// Keeping the files a run writes apart from those it reads and from each other.
+#include "driver/file_roles.h"
+
+#include "bulletin/forms.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "text/helpers.h"
+
+namespace mivok {
+
+namespace {
+
+char Folded(char c) {
+  if (c == '/') return '\\';
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Folded(a[i]) != Folded(b[i])) return false;
+  return true;
+}
+
+// The directory part with its separator ("" for a bare name), and the name.
+std::size_t NameStart(std::string_view path) {
+  std::size_t i = path.size();
+  while (i > 0 && path[i - 1] != '\\' && path[i - 1] != '/' && path[i - 1] != ':') --i;
+  return i;
+}
+
+bool SameIdentity(Platform& sys, std::string_view a, std::string_view b) {
+  FileIdentity ia, ib;
+  if (sys.Identify(a, &ia) != kErrNone || sys.Identify(b, &ib) != kErrNone) return false;
+  return ia.device == ib.device && ia.index == ib.index;
+}
+
+// One file of the run: its path and what it is, as the message names it.
+struct RunFile {
+  Str path;
+  Str role;  // "InfName", "InfName, ANSI-Form", "Logfile 2", "MIVOK.CFG"
+};
+
+constexpr int kMaxOutputs = 2 * (1 + kFormKinds);
+
+const char* FormWord(FormKind kind) {
+  switch (kind) {
+    case FormKind::kAnsi:
+      return ", ANSI-Form";
+    case FormKind::kAscii:
+      return ", ASCII-Form";
+    case FormKind::kHtml:
+      return ", HTML-Form";
+  }
+  return "";
+}
+
+// "  Fehler in MIVOK.CFG (InfName): Ausgabedatei ist zugleich Logfile 1",
+// then the path, each row at most 79 columns; ends the run.
+[[noreturn]] void StopSameFile(Platform& sys, const RunFile& output, const RunFile& other) {
+  Console& con = sys.console();
+  ConSetForeground(con, 7);
+  ConGotoXY(con, 1, ConWhereY(con));
+  Str line("  Fehler in MIVOK.CFG (");
+  line.Append(output.role.view());
+  line.Append("): Ausgabedatei ist zugleich ");
+  line.Append(other.role.view());
+  ConWrite(con, line.view().substr(0, 79));
+  ConLineEnd(con);
+  line = "  ";
+  line.Append(MiddleCut(SystemPath(output.path.view()).view(), 77).view());
+  ConWrite(con, line.view());
+  ConLineEnd(con);
+  ConLineEnd(con);
+  EndRun(sys, kExitSameFile);
+}
+
+}  // namespace
+
+bool SameFile(Platform& sys, std::string_view a, std::string_view b) {
+  if (SameName(a, b) || SameIdentity(sys, a, b)) return true;
+  // Names that do not exist yet: the same name in the same directory.
+  const std::size_t na = NameStart(a), nb = NameStart(b);
+  if (!SameName(a.substr(na), b.substr(nb))) return false;
+  const std::string_view da = a.substr(0, na), db = b.substr(0, nb);
+  if (SameName(da, db)) return true;
+  // "" is the current directory; a directory named with its separator is
+  // the same as without it.
+  const Str dirA = da.empty() ? sys.CurrentDirectory() : Str(da);
+  const Str dirB = db.empty() ? sys.CurrentDirectory() : Str(db);
+  return SameIdentity(sys, dirA.view(), dirB.view());
+}
+
+void CheckOutputsAreNotInputs(Platform& sys, const Settings& settings, std::size_t logPathMax) {
+  RunFile outputs[kMaxOutputs];
+  int outputCount = 0;
+  const Str outDir = WithBackslash(settings.values[kOutPath].view());
+  const FormsWanted wanted{settings.ansiForm, settings.asciiForm, settings.htmlForm};
+  const struct {
+    SettingIndex setting;
+    const char* name;
+  } bulletins[2] = {{kInfName, "InfName"}, {kOutfName, "OutfName"}};
+  for (const auto& b : bulletins) {
+    RunFile& bulletin = outputs[outputCount++];
+    bulletin.path = outDir;
+    bulletin.path.Append(settings.values[b.setting].view());
+    bulletin.role = b.name;
+    for (FormKind kind : {FormKind::kAnsi, FormKind::kAscii, FormKind::kHtml}) {
+      if (!wanted.Wants(kind)) continue;
+      RunFile& form = outputs[outputCount++];
+      form.path = outDir;
+      form.path.Append(FormName(settings.values[b.setting].view(), kind).view());
+      form.role = b.name;
+      form.role.Append(FormWord(kind));
+    }
+  }
+
+  for (int i = 0; i < outputCount; ++i) {
+    // Each pair of outputs once.
+    for (int j = i + 1; j < outputCount; ++j) {
+      if (SameFile(sys, outputs[i].path.view(), outputs[j].path.view())) {
+        StopSameFile(sys, outputs[j], outputs[i]);
+      }
+    }
+    RunFile config;
+    config.path = settings.configDir;
+    config.path.Append("MIVOK.CFG");
+    config.role = "MIVOK.CFG";
+    if (SameFile(sys, outputs[i].path.view(), config.path.view())) {
+      StopSameFile(sys, outputs[i], config);
+    }
+    const Str logDir = WithBackslash(settings.values[kLogFilePath].view());
+    for (int line = 1; line <= settings.lineCount; ++line) {
+      if (settings.logFileNames[line].empty()) continue;
+      RunFile log;
+      log.path = logDir;
+      log.path.Append(settings.logFileNames[line].view());
+      log.path = Str(log.path.view().substr(0, logPathMax));
+      log.role = "Logfile ";
+      log.role.Append(DecimalText(line).view());
+      if (SameFile(sys, outputs[i].path.view(), log.path.view())) {
+        StopSameFile(sys, outputs[i], log);
+      }
+    }
+  }
+}
+
+}  // namespace mivok
