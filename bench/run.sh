@@ -12,7 +12,6 @@
 # figure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SRC=$PWD
 DIR=${MIVOK_BENCH_DIR:-/tmp/mivok-bench}
 BUILD=${MIVOK_BENCH_BUILD:-$DIR/build}
 REPS=${MIVOK_BENCH_REPS:-5}
@@ -20,7 +19,7 @@ TTY_REPS=${MIVOK_BENCH_TTY_REPS:-9}  # the pairs below vary more: more of them
 mkdir -p "$DIR"
 
 bash scripts/setup.sh time tmux
-cmake -S "$SRC" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DMIVOK_TESTS=OFF >/dev/null
+cmake --preset bench -B "$BUILD" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target mivok mivok_make_logs >/dev/null
 MIVOK=$BUILD/mivok
 TODAY=$(LC_ALL=C date +"%d %b")

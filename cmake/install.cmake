@@ -36,4 +36,5 @@ if(MIVOK_TESTS AND NOT WIN32)
   add_test(NAME Install.ProgramsManPagesAndPackage
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install_test.sh ${CMAKE_BINARY_DIR}
                    ${CMAKE_SOURCE_DIR})
+  set_tests_properties(Install.ProgramsManPagesAndPackage PROPERTIES LABELS install)
 endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $BUILD_DIR), always with the same
-# compiler flags, so that the demo, the tests and CI share one build
-# directory without compiling anything twice.
+# Configures (the preset "default" of CMakePresets.json) and builds into
+# build/ (or $BUILD_DIR), always with the same compiler flags, so that the
+# demo, the tests and CI share one build directory without compiling anything
+# twice.
 #   build.sh [CMAKE_ARGS...]             the programs and everything the tests
 #                                        need (the benchmarks too where Google
 #                                        Benchmark is installed)
@@ -11,7 +12,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVOK_WERROR=ON)
 
 if [ "${1:-}" = --programs ]; then
   shift
@@ -23,7 +23,7 @@ if [ "${1:-}" = --programs ]; then
     # A directory the tests configured stays as it is: same flags, nothing
     # built again.
     if [ ! -f "$BUILD_DIR/CMakeCache.txt" ] || [ $# -gt 0 ]; then
-      cmake -S . -B "$BUILD_DIR" "${flags[@]}" -DMIVOK_TESTS=OFF -DMIVOK_BENCH=OFF "$@"
+      cmake --preset default -B "$BUILD_DIR" -DMIVOK_TESTS=OFF -DMIVOK_BENCH=OFF "$@"
     fi
     cmake --build "$BUILD_DIR" -j"$(nproc)" --target mivok mivok2 avtview
   } >"$log" 2>&1; then
@@ -35,5 +35,5 @@ if [ "${1:-}" = --programs ]; then
 fi
 
 bash scripts/setup.sh tests
-cmake -S . -B "$BUILD_DIR" "${flags[@]}" -DMIVOK_TESTS=ON -DMIVOK_BENCH=ON "$@" >/dev/null
+cmake --preset default -B "$BUILD_DIR" "$@" >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"

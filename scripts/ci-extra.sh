@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The extra checks after the normal tests: every unit and end-to-end test
 # again in a build with AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/), then a short round of each fuzz target (build-fuzz/).
+# (the preset "asan", build-asan/), then a short round of each fuzz target
+# (the preset "fuzz", build-fuzz/).
 #   scripts/ci-extra.sh [FUZZ_SECONDS_PER_TARGET]   (default 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 FUZZ_TIME=${1:-20}
 bash scripts/setup.sh tests clang libclang-rt-14-dev
 ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
-cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVOK_WERROR=ON \
-  -DMIVOK_SANITIZE=ON -DMIVOK_BENCH=OFF >/dev/null
-cmake --build "$ASAN_DIR" -j"$(nproc)" --target mivok mivok2 mivok_tests mivok_e2e
+cmake --preset asan -B "$ASAN_DIR" >/dev/null
+cmake --build "$ASAN_DIR" -j"$(nproc)" --target mivok mivok2 avtview mivok_tests mivok_e2e
 # The sanitizers' reports end the process with an error; leaks count too.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang) and runs each for a bounded time.
+# Builds the libFuzzer targets (clang, the preset "fuzz") and runs each for a
+# bounded time.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 # Each target starts from its committed seed corpus (fuzz/corpus/<target>)
 # and keeps what it finds in $FUZZ_BUILD_DIR/corpus/<target>; crashes are
@@ -13,8 +14,13 @@ TARGETS=("$@")
 [ ${#TARGETS[@]} -gt 0 ] || TARGETS=(settings_reader read_integer conversions whole_run text_file)
 BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
 bash scripts/setup.sh clang libclang-rt-14-dev
-cmake -S fuzz -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" >/dev/null
+# A directory configured from fuzz/ alone, as the targets once were built,
+# cannot take the whole project: its cache goes.
+if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/fuzz$' "$BUILD/CMakeCache.txt"; then
+  rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles"
+fi
+cmake --preset fuzz -B "$BUILD" >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target mivok_fuzz_targets >/dev/null
 mkdir -p "$BUILD/artifacts"
 ART=$(realpath "$BUILD/artifacts")
 SEEDS=$(realpath fuzz/corpus)
@@ -24,7 +30,7 @@ for t in "${TARGETS[@]}"; do
   work=$(realpath "$BUILD/corpus/$t")
   log="$BUILD/fuzz_$t.log"
   echo "== $t: ${TIME}s"
-  if "$BUILD/fuzz_$t" -max_total_time="$TIME" -timeout=10 -rss_limit_mb=2048 \
+  if "$BUILD/fuzz/fuzz_$t" -max_total_time="$TIME" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$ART/$t-" "$work" "$SEEDS/$t" >"$log" 2>&1; then
     grep -E "^stat::number_of_executed_units|^Done" "$log" || true
   else

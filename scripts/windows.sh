@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Builds the Windows programs with mingw-w64 into build-win/ (or
-# $WIN_BUILD_DIR) and tests them under wine, headless and quiet:
-#   1. the unit tests (mivok_tests.exe) through ctest;
-#   2. the end-to-end scenarios of the Linux build (build/mivok_e2e, brought up to date
-#      with scripts/build.sh) against mivok.exe and mivok2.exe, so
-#      both platforms must write the same bulletins byte for byte.
+# Builds the Windows programs with mingw-w64 (the preset "mingw") into
+# build-win/ (or $WIN_BUILD_DIR) and tests them under wine, headless and quiet:
+#   1. the unit tests (mivok_tests.exe, label "unit") through ctest;
+#   2. the end-to-end scenarios of the Linux build that carry the label
+#      "windows" (build/, brought up to date with scripts/build.sh) against
+#      mivok.exe and mivok2.exe, so both platforms must write the same
+#      bulletins byte for byte.
 # Installs the cross compiler, the test sources and wine (Debian) when they
 # are missing.  Compiler and test output go to $WIN_BUILD_DIR/windows.log and
 # are shown only when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ROOT=$PWD
 WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
 BUILD_DIR=${BUILD_DIR:-build}
 
@@ -47,9 +47,7 @@ step() {
 
 # Configure.  Release at -O2: the programs a sysop copies, and a build that
 # is quicker than one with debug information.
-step cmake -S . -B "$WIN_BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
-  -DMIVOK_WERROR=ON -DMIVOK_BENCH=OFF
+step cmake --preset mingw -B "$WIN_BUILD_DIR"
 
 # Wine: a prefix of our own, no windows, no debug chatter, no Mono/Gecko
 # installers.  The first start creates the prefix (a minute or so).
@@ -76,14 +74,14 @@ targets=(mivok mivok2 mivok_tests)
 step cmake --build "$WIN_BUILD_DIR" -j"$(nproc)" --target "${targets[@]}"
 
 echo "== unit tests under wine"
-step ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 120
+step ctest --test-dir "$WIN_BUILD_DIR" -L unit --output-on-failure -j"$(nproc)" --timeout 120
 tail -n 3 "$LOG" | grep -m1 'tests passed' || true
 
 # End-to-end: the Linux scenarios against the .exe programs.
 # Always brought up to date (quick when scripts/test.sh has just built it), so
 # the scenarios are those of the sources at hand.
 echo "== building the Linux end-to-end tests ($BUILD_DIR)"
-BUILD_DIR="$BUILD_DIR" step bash scripts/build.sh -DMIVOK_WERROR=ON
+BUILD_DIR="$BUILD_DIR" step bash scripts/build.sh
 for prog in mivok mivok2; do
   # The test harness starts the program in the test's directory with the
   # test's environment (MIVOKCFG among it); wine keeps both: the directory
@@ -99,17 +97,8 @@ EOF
   chmod +x "$WIN_BUILD_ABS/run-$prog.sh"
 done
 # The scenarios that run the programs over MIVOK.CFG and logs and compare the
-# bulletins, plus the viewer's check of a bulletin the program wrote.  Left
-# out, as they test POSIX things a Windows program has no part in:
-#   FullDeviceAsOutPath - /dev as the bulletin directory (wine shows it as no
-#                         directory);
-#   ReadOnlyBulletinDirectoryEndsWithAccessDenied - Unix directory modes;
-#   ConsoleE2E.* - standard output on /dev/full, a broken pipe or closed;
-#   the other AvtviewE2E cases - they test the Linux viewer itself.
-# FullDiskEndsWithWriteError101 stays: wine hands the full device's ENOSPC to
-# the program as a full disk, which must end the run with 101 as on Linux.
-E2E_FILTER='RunE2E.*:SettingsE2E.*:BannerE2E.*:AvtviewE2E.MivokBulletinRendersAsTheLayoutSays'
-E2E_FILTER+='-RunE2E.FullDeviceAsOutPath:RunE2E.ReadOnlyBulletinDirectoryEndsWithAccessDenied'
+# bulletins, plus the viewer's check of a bulletin the program wrote: the
+# label "windows", given in CMakeLists.txt, which names those left out and why.
 echo "== end-to-end tests against the Windows programs"
 MIVOK_TEST_BIN="$WIN_BUILD_ABS/run-mivok.sh" MIVOK2_TEST_BIN="$WIN_BUILD_ABS/run-mivok2.sh" MIVOK_TEST_PATH_SEPARATOR='\' \
-  timeout 600 "$BUILD_DIR/mivok_e2e" --gtest_brief=1 --gtest_filter="$E2E_FILTER"
+  timeout 600 ctest --test-dir "$BUILD_DIR" -L windows --output-on-failure --timeout 120
