@@ -9,8 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -323,6 +327,264 @@ TEST(FaultsE2E, ScreenWriteIntoClosedPipe) {
     ExpectWellFormed(in, "inbound");
     ExpectWellFormed(ReadFile(s.Out()), "outbound");
     EXPECT_NE(in.find("Nordlicht"), std::string::npos);
+  }
+}
+
+// ----- Bulletins replaced whole -----
+
+// Names in a directory, sorted.
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A day of sessions: enough for three inbound pages.
+std::string Day(int sessions) {
+  std::string log;
+  for (int i = 0; i < sessions; ++i) {
+    char time[8];
+    std::snprintf(time, sizeof time, "%02d:%02d", i / 60, i % 60);
+    log += Session("Box " + std::to_string(i), time);
+  }
+  return log;
+}
+
+// While the run writes today's bulletin, the name still shows yesterday's
+// whole file; a reader that opened it before keeps it; then it is replaced
+// in one step, keeping its permissions, and a link keeps pointing where it
+// pointed.
+TEST(FaultsE2E, BulletinIsOnlyEverRenamedIntoPlace) {
+  for (const std::string& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    Install s;
+    s.Config();
+    WriteFile(s.dir / "logs/LINE1.LOG", Day(40));
+    WriteFile(s.In(), "yesterday in");
+    ASSERT_EQ(chmod(s.In().c_str(), 0640), 0);
+    // The outbound bulletin is a link to the file the BBS reads.
+    MakeDir(s.dir / "real");
+    WriteFile(s.dir / "real/OUT.BBS", "yesterday out");
+    std::filesystem::create_symlink(s.dir / "real/OUT.BBS", s.Out());
+    struct stat before {};
+    ASSERT_EQ(stat(s.In().c_str(), &before), 0);
+    std::ifstream reader(s.In(), std::ios::binary);
+
+    CallHold hold("IN.BBS.mivok-*", "write", 20);
+    ProcResult r;
+    std::thread run([&] { r = RunIn(bin, s.dir.path(), hold.Env()); });
+    const bool held = hold.WaitHeld();
+    if (held) {
+      EXPECT_EQ(ReadFile(s.In()), "yesterday in");
+      EXPECT_EQ(ReadFile(s.Out()), "yesterday out");
+      const std::string pid = std::to_string(hold.HeldPid());
+      EXPECT_EQ(Entries(s.dir / "out"),
+                (std::vector<std::string>{"IN.BBS", "IN.BBS.mivok-" + pid + ".tmp", "OUT.BBS"}));
+    }
+    hold.Release();
+    run.join();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    ExpectWellFormed(ReadFile(s.In()), "inbound");
+    ExpectWellFormed(ReadFile(s.dir / "real/OUT.BBS"), "outbound");
+    EXPECT_TRUE(std::filesystem::is_symlink(s.Out()));
+    EXPECT_EQ(Entries(s.dir / "out"), (std::vector<std::string>{"IN.BBS", "OUT.BBS"}));
+    EXPECT_EQ(Entries(s.dir / "real"), std::vector<std::string>{"OUT.BBS"});
+    struct stat after {};
+    ASSERT_EQ(stat(s.In().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    std::string old((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(old, "yesterday in");
+  }
+}
+
+// SIGTERM and SIGHUP end the run wherever it is held (opening or reading a
+// log, writing either bulletin): the process ends by the signal, yesterday's
+// bulletins stay and no new file is left.
+TEST(FaultsE2E, SignalsEndTheRunAndKeepYesterdaysBulletins) {
+  const struct {
+    const char* file;
+    const char* call;
+    int count;
+  } points[] = {{"LINE1.LOG", "open", 1},
+                {"LINE1.LOG", "read", 2},
+                {"IN.BBS.mivok-*", "write", 1},
+                {"OUT.BBS.mivok-*", "write", 23}};
+  for (const std::string& bin : kBoth) {
+    for (const auto& point : points) {
+      for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(bin + " " + point.call + " " + point.file + " " + strsignal(signal));
+        Install s;
+        s.Config();
+        WriteFile(s.dir / "logs/LINE1.LOG", Day(40) + std::string(1 << 20, '\n'));
+        WriteFile(s.In(), "yesterday in");
+        WriteFile(s.Out(), "yesterday out");
+        CallHold hold(point.file, point.call, point.count);
+        ProcResult r;
+        std::thread run([&] { r = RunIn(bin, s.dir.path(), hold.Env()); });
+        const bool held = hold.WaitHeld();
+        if (held) {
+          ASSERT_EQ(kill(hold.HeldPid(), signal), 0);
+        } else {
+          hold.Release();
+        }
+        run.join();
+        ASSERT_TRUE(held);
+        EXPECT_EQ(r.signal, signal) << r.exitCode << r.out << r.err;
+        EXPECT_EQ(ReadFile(s.In()), "yesterday in");
+        EXPECT_EQ(ReadFile(s.Out()), "yesterday out");
+        EXPECT_EQ(Entries(s.dir / "out"), (std::vector<std::string>{"IN.BBS", "OUT.BBS"}));
+      }
+    }
+  }
+}
+
+// A run killed outright leaves its new file; the next run knows it by its
+// name and its process being gone, and removes it.
+TEST(FaultsE2E, NewFileOfAKilledRunIsRemovedByTheNext) {
+  Install s;
+  s.Config();
+  WriteFile(s.dir / "logs/LINE1.LOG", Day(3));
+  WriteFile(s.In(), "yesterday in");
+  {
+    CallHold hold("IN.BBS.mivok-*", "write", 1);
+    ProcResult r;
+    std::thread run([&] { r = RunIn(MivokBin(), s.dir.path(), hold.Env()); });
+    const bool held = hold.WaitHeld();
+    if (held) {
+      ASSERT_EQ(kill(hold.HeldPid(), SIGKILL), 0);
+    } else {
+      hold.Release();
+    }
+    run.join();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(r.signal, SIGKILL);
+  }
+  EXPECT_EQ(Entries(s.dir / "out").size(), 3u);
+  EXPECT_EQ(ReadFile(s.In()), "yesterday in");
+  ProcResult r = RunIn(MivokBin(), s.dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(Entries(s.dir / "out"), (std::vector<std::string>{"IN.BBS", "OUT.BBS"}));
+  ExpectWellFormed(ReadFile(s.In()), "inbound");
+}
+
+// Eight runs at once, again and again: each one's bulletins are whole, so
+// whichever finishes last leaves what a single run leaves.
+TEST(FaultsE2E, OverlappingRunsLeaveWholeBulletins) {
+  Install s;
+  s.Config();
+  WriteFile(s.dir / "logs/LINE1.LOG", Day(120));
+  ASSERT_EQ(RunIn(MivokBin(), s.dir.path()).exitCode, 0);
+  const std::string in = ReadFile(s.In()), out = ReadFile(s.Out());
+  ExpectWellFormed(in, "inbound");
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<ProcResult> results(8);
+    std::vector<std::thread> runs;
+    for (ProcResult& r : results)
+      runs.emplace_back([&s, &r] { r = RunIn(MivokBin(), s.dir.path()); });
+    for (std::thread& t : runs) t.join();
+    for (const ProcResult& r : results) EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(ReadFile(s.In()) == in);
+    EXPECT_TRUE(ReadFile(s.Out()) == out);
+    EXPECT_EQ(Entries(s.dir / "out"), (std::vector<std::string>{"IN.BBS", "OUT.BBS"}));
+  }
+}
+
+// A full disk (a small file system of its own) while today's bulletins are
+// written: the run ends with 101 and yesterday's bulletins stay whole.
+TEST(FaultsE2E, FullDiskKeepsYesterdaysBulletins) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no mount namespace for a small tmpfs (unshare -rm)";
+  }
+  for (const std::string& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    Install s;
+    s.Config();
+    WriteFile(s.dir / "logs/LINE1.LOG", Day(200));
+    MakeDir(s.dir / "after");
+    // 16 pages of 4 KB: yesterday's bulletins take one each, a filler all
+    // but one of the rest; the run's output is seen through a copy.
+    const std::string script =
+        "set -e; mount -t tmpfs -o size=64k tmpfs out; "
+        "printf 'yesterday in' > out/IN.BBS; printf 'yesterday out' > out/OUT.BBS; "
+        "dd if=/dev/zero of=out/filler bs=4096 count=13 2>/dev/null; rm -f after/*; "
+        "set +e; '" +
+        bin +
+        "' > after/screen; echo \\$? > after/code; "
+        "cp -a out/. after/";
+    ASSERT_EQ(
+        std::system(("cd '" + s.dir.path() + "' && unshare -rm sh -c \"" + script + "\"").c_str()),
+        0);
+    EXPECT_EQ(ReadFile(s.dir / "after/code"), "101\n") << ReadFile(s.dir / "after/screen");
+    EXPECT_EQ(ReadFile(s.dir / "after/IN.BBS"), "yesterday in");
+    EXPECT_EQ(ReadFile(s.dir / "after/OUT.BBS"), "yesterday out");
+    EXPECT_EQ(Entries(s.dir / "after"),
+              (std::vector<std::string>{"IN.BBS", "OUT.BBS", "code", "filler", "screen"}));
+  }
+}
+
+// Logs that are no regular files (a pipe nobody writes to, an endless
+// device) are skipped as logs that cannot be read, and the run ends.
+TEST(FaultsE2E, LogsThatAreNoRegularFilesAreSkipped) {
+  for (const std::string& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    Install s;
+    s.Config("3");
+    ASSERT_EQ(mkfifo((s.dir / "logs/LINE1.LOG").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", s.dir / "logs/LINE2.LOG");
+    WriteFile(s.dir / "logs/LINE3.LOG", Session("Nordlicht"));
+    ProcResult r = RunIn(bin, s.dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Hinweis: Logfile 1 nicht lesbar"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Hinweis: Logfile 2 nicht lesbar"), std::string::npos) << r.out;
+    EXPECT_NE(ReadFile(s.In()).find("Nordlicht"), std::string::npos);
+  }
+}
+
+// A bulletin that would be a log or MIVOK.CFG stops the run before anything
+// is written; every file stays as it was.
+TEST(FaultsE2E, BulletinNamedLikeAnInputStopsTheRun) {
+  struct Case {
+    const char* what;
+    std::string outPath, inName, outName;
+    bool outIsLinkToLog;
+    std::string message;
+  };
+  for (const std::string& bin : kBoth) {
+    Install s;
+    const Case cases[] = {
+        {"INFNAME is the log in other letters", s.dir / "logs", "line1.log", "OUT.BBS", false,
+         "(InfName): Ausgabedatei ist zugleich Logfile 1"},
+        {"INFNAME is MIVOK.CFG", s.dir.path(), "MIVOK.CFG", "OUT.BBS", false,
+         "(InfName): Ausgabedatei ist zugleich MIVOK.CFG"},
+        {"OUTFNAME is a link to the log", s.dir / "out", "IN.BBS", "OUT.BBS", true,
+         "(OutfName): Ausgabedatei ist zugleich Logfile 1"},
+        {"both bulletins one file", s.dir / "out", "SAME.BBS", "same.bbs", false,
+         "(OutfName): Ausgabedatei ist zugleich InfName"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(bin + ", " + c.what);
+      const std::string config =
+          "[INIT]\r\nLOGFILENAME LINE%_.LOG\r\nLOGFILEPATH " + (s.dir / "logs") + "\r\nOUTPATH " +
+          c.outPath + "\r\nLINES 1\r\nINFNAME " + c.inName + "\r\nOUTFNAME " + c.outName + "\r\n";
+      WriteFile(s.dir / "MIVOK.CFG", config);
+      const std::string log = Session("Nordlicht");
+      WriteFile(s.dir / "logs/LINE1.LOG", log);
+      std::filesystem::remove(s.Out());
+      if (c.outIsLinkToLog) std::filesystem::create_symlink(s.dir / "logs/LINE1.LOG", s.Out());
+      ProcResult r = RunIn(bin, s.dir.path());
+      EXPECT_EQ(r.exitCode, 98) << r.out << r.err;
+      EXPECT_NE(r.out.find("  Fehler in MIVOK.CFG " + c.message), std::string::npos) << r.out;
+      EXPECT_EQ(ReadFile(s.dir / "logs/LINE1.LOG"), log);
+      EXPECT_EQ(ReadFile(s.dir / "MIVOK.CFG"), config);
+      EXPECT_EQ(Entries(s.dir / "logs"), std::vector<std::string>{"LINE1.LOG"});
+      EXPECT_EQ(Entries(s.dir / "out"), c.outIsLinkToLog ? std::vector<std::string>{"OUT.BBS"}
+                                                         : std::vector<std::string>{});
+    }
   }
 }
 

@@ -124,6 +124,7 @@ ProcResult RunInWith(const std::string& bin, const std::string& cwd, StdoutTo st
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
   return r;
 }
 
@@ -194,6 +195,10 @@ bool CallHold::WaitHeld() {
 void CallHold::Release() {
   char c = 'g';
   if (write(releaseFd_, &c, 1) != 1) throw std::runtime_error("release");
+}
+
+int CallHold::HeldPid() const {
+  return std::atoi(ReadFile(dir_ / "pid").c_str());
 }
 
 bool PermissionsApply() {

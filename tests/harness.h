@@ -12,6 +12,7 @@ namespace mivok_e2e {
 
 struct ProcResult {
   int exitCode = -1;  // -1: did not exit normally
+  int signal = 0;     // the signal that ended it, if one did
   std::string out;    // standard output
   std::string err;    // error output
 };
@@ -50,7 +51,8 @@ std::string OtherDayStamp();
 // is surely in the middle of its work: send it a break, or change the file.
 class CallHold {
  public:
-  // call: "open" or "read"; count: which of those calls on the file, 1-based.
+  // call: "open", "read" or "write"; count: which of those calls on the file,
+  // 1-based.  A fileName ending in "*" stands for every name it begins.
   CallHold(const std::string& fileName, const std::string& call, int count = 1);
   ~CallHold();
   CallHold(const CallHold&) = delete;
@@ -64,6 +66,8 @@ class CallHold {
   bool WaitHeld();
   // Lets the held call go on as if nothing had happened.
   void Release();
+  // The process number of the held program (after WaitHeld).
+  int HeldPid() const;
 
  private:
   TempDir dir_;

@@ -5,16 +5,17 @@
 // behaves: the call blocks until the share answers or a signal interrupts it.
 //
 // Set in the program's environment:
-//   MIVOK_HOLD_NAME   the file's name (its last path component, as written)
-//   MIVOK_HOLD_CALL   "open" or "read" (default "read")
+//   MIVOK_HOLD_NAME   the file's name (its last path component, as written;
+//                     a final "*" stands for any end, as for a new file
+//                     named after the process)
+//   MIVOK_HOLD_CALL   "open", "read" or "write" (default "read")
 //   MIVOK_HOLD_COUNT  which of the calls on that file to hold, 1-based (default 1)
 //   MIVOK_HOLD_DIR    a directory holding the FIFO "release", made by the test
-// When the call is reached, the library writes a byte to the FIFO
-// MIVOK_HOLD_DIR/held and waits.  A byte written to the FIFO
-// MIVOK_HOLD_DIR/release lets the call go on as usual; a signal
-// whose handler runs ends the wait, and the call fails with EINTR.  The
-// signals are blocked between the marker and the wait, so a signal sent as
-// soon as the marker shows is never lost.
+// When the call is reached, the library writes its process number to the
+// file MIVOK_HOLD_DIR/pid, a byte to the FIFO MIVOK_HOLD_DIR/held and waits.  A byte written to the
+// FIFO MIVOK_HOLD_DIR/release lets the call go on as usual; a signal whose handler runs ends the
+// wait, and the call fails with EINTR.  The signals are blocked between the marker and the wait, so
+// a signal sent as soon as the marker shows is never lost.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -47,7 +48,13 @@ bool Watching(const char* call) {
 bool NameMatches(const char* path) {
   if (!path) return false;
   const char* slash = std::strrchr(path, '/');
-  return std::strcmp(slash ? slash + 1 : path, Env("MIVOK_HOLD_NAME")) == 0;
+  std::string_view name = slash ? slash + 1 : path;
+  std::string_view want = Env("MIVOK_HOLD_NAME");
+  if (!want.empty() && want.back() == '*') {
+    want.remove_suffix(1);
+    return name.substr(0, want.size()) == want;
+  }
+  return name == want;
 }
 
 bool FdMatches(int fd) {
@@ -77,6 +84,14 @@ bool MaybeHold() {
   sigemptyset(&block);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&block, s);
   ::sigprocmask(SIG_BLOCK, &block, &old);
+  char pidFile[4096], pid[32];
+  std::snprintf(pidFile, sizeof pidFile, "%.*s/pid", static_cast<int>(dir.size()), dir.data());
+  int pidFd = ::open(pidFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (pidFd >= 0) {
+    int n = std::snprintf(pid, sizeof pid, "%ld", static_cast<long>(::getpid()));
+    (void)!::write(pidFd, pid, static_cast<std::size_t>(n));
+    ::close(pidFd);
+  }
   int marker = ::open(held, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (marker >= 0) {
     (void)!::write(marker, "h", 1);
@@ -119,13 +134,21 @@ bool HoldRead(int fd) {
   return true;
 }
 
+bool HoldWrite(int fd) {
+  if (Watching("write") && FdMatches(fd) && !MaybeHold()) {
+    errno = EINTR;
+    return false;
+  }
+  return true;
+}
+
 mode_t ModeOf(int flags, va_list ap) {
   return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(ap, int)) : 0;
 }
 
 }  // namespace
 
-// Every name the C library may route an open or a read through.
+// Every name the C library may route an open, a read or a write through.
 extern "C" {
 
 int open(const char* path, int flags, ...) {
@@ -182,6 +205,11 @@ ssize_t read(int fd, void* buf, size_t n) {
 ssize_t __read_chk(int fd, void* buf, size_t n, size_t size) {
   if (!HoldRead(fd)) return -1;
   return Next<ssize_t (*)(int, void*, size_t, size_t)>("__read_chk")(fd, buf, n, size);
+}
+
+ssize_t write(int fd, const void* buf, size_t n) {
+  if (!HoldWrite(fd)) return -1;
+  return Next<ssize_t (*)(int, const void*, size_t)>("write")(fd, buf, n);
 }
 
 }  // extern "C"

@@ -162,6 +162,20 @@ class Pane {
     if (!std::regex_search(text, m, std::regex("RC=([0-9]+)"))) return -1;
     return std::atoi(m.str(1).c_str());
   }
+  // A command for the pane's shell that signals the channel, and the wait
+  // for that signal (false when none came within two minutes).
+  std::string SignalCommand(const std::string& channel) const {
+    return tmux_ + " wait-for -S " + channel;
+  }
+  std::string WaitCommand(const std::string& channel) const {
+    return tmux_ + " wait-for " + channel;
+  }
+  void Signal(const std::string& channel) {
+    std::system((tmux_ + " wait-for -S " + channel).c_str());
+  }
+  bool WaitSignal(const std::string& channel) {
+    return std::system(("timeout 120 " + tmux_ + " wait-for " + channel).c_str()) == 0;
+  }
   // Runs the command line in the pane, the screen cleared first (unless
   // `prelude` says otherwise); waits for the exit code the shell prints.
   int RunCommand(const std::string& command, const std::string& prelude = "clear") {
@@ -424,6 +438,30 @@ TEST(TerminalE2E, CtrlCWhileReadingEndsWith255AndNoBulletins) {
       EXPECT_FALSE(FileExists(s.dir / "out/IN.BBS"));
       EXPECT_FALSE(FileExists(s.dir / "out/OUT.BBS"));
     }
+  }
+}
+
+// Keys typed while an earlier command still runs belong to the shell: the
+// run must not swallow them when it looks for its start row.
+TEST(TerminalE2E, KeysTypedAheadSurviveTheRun) {
+  NEED_TMUX();
+  Install s;
+  s.Config();
+  for (const std::string& bin : {MivokBin(), Mivok2Bin()}) {
+    SCOPED_TRACE(bin);
+    Pane pane(s.dir.path());
+    ASSERT_TRUE(pane.ok());
+    // The shell waits for "go" before it starts the run; the keys typed in
+    // the meantime wait in the terminal's input queue.
+    pane.Type("clear; " + s.Cd() + "; " + pane.SignalCommand("ready") + "; " +
+              pane.WaitCommand("go") + "; " + bin + pane.ExitCodeSuffix());
+    ASSERT_TRUE(pane.WaitSignal("ready")) << pane.Capture(false);
+    // Only the shell running it prints 42; the typed line itself shows 40+2.
+    pane.Type("echo TYPED-$((40+2)); " + pane.SignalCommand("typed"));
+    pane.Signal("go");
+    EXPECT_EQ(pane.WaitExitCode(), 0) << pane.Capture(false);
+    ASSERT_TRUE(pane.WaitSignal("typed")) << pane.Capture(false);
+    EXPECT_NE(pane.Capture(false).find("\nTYPED-42"), std::string::npos) << pane.Capture(false);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/cp437.h"
 #include "platform/host.h"
 
 namespace mivok {
@@ -100,12 +101,56 @@ void AppendComponent(char* out, std::size_t outSize, std::size_t* used, const ch
 
 }  // namespace
 
+// The directory part of a path exists (a bare name's is the current one).
+bool DirectoryExists(const char* p) {
+  const char* slash = std::strrchr(p, '/');
+  if (slash == nullptr) return true;
+  char dir[4096];
+  std::size_t len = slash == p ? 1 : static_cast<std::size_t>(slash - p);
+  if (len >= sizeof dir) return false;
+  std::memcpy(dir, p, len);
+  dir[len] = '\0';
+  struct stat st;
+  return ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A path written in code page 437 (MIVOK.CFG's umlauts) for a system whose
+// names are UTF-8: taken when the bytes as written lead nowhere and the
+// UTF-8 form does (the file, or for a new file its directory).
+void PreferUtf8Form(char* plain, std::size_t size) {
+  std::size_t n = std::strlen(plain);
+  bool high = false;
+  for (std::size_t i = 0; i < n; ++i) high = high || static_cast<unsigned char>(plain[i]) >= 0x80;
+  if (!high || Exists(plain)) return;
+  char utf8[4096];
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(plain[i]);
+    const char* g = b >= 0x80 ? kCp437Utf8[b] : nullptr;
+    const std::size_t k = g ? std::strlen(g) : 1;
+    if (m + k >= sizeof utf8) return;
+    if (g) {
+      std::memcpy(utf8 + m, g, k);
+    } else {
+      utf8[m] = plain[i];
+    }
+    m += k;
+  }
+  utf8[m] = '\0';
+  if (m >= size) return;
+  if (Exists(utf8) || (DirectoryExists(utf8) && !DirectoryExists(plain))) {
+    std::memcpy(plain, utf8, m + 1);
+  }
+}
+
 void HostPath(std::string_view dosPath, char* out, std::size_t outSize) {
   // Backslashes are the program's separators; the system's is "/".
   char plain[4096];
   std::size_t n = dosPath.size() < sizeof plain - 1 ? dosPath.size() : sizeof plain - 1;
   for (std::size_t i = 0; i < n; ++i) plain[i] = dosPath[i] == '\\' ? '/' : dosPath[i];
   plain[n] = '\0';
+  PreferUtf8Form(plain, sizeof plain);
+  n = std::strlen(plain);
   if (n == 0 || Exists(plain)) {
     std::size_t m = n < outSize - 1 ? n : outSize - 1;
     std::memcpy(out, plain, m);

@@ -1,9 +1,12 @@
-// The POSIX platform against real files: names of another letter case, the
-// one-step replacement of a file, removal and the DOS error numbers.
+// The POSIX platform against real files: names of another letter case or in
+// UTF-8, the one-step replacement of a file, removal, the DOS error numbers,
+// and files that are no regular files.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,6 +86,72 @@ TEST_F(PosixPlatformTest, AttributeCallsLeaveTheFileModeAlone) {
     EXPECT_EQ(st.st_mode & 07777, mode);
     ASSERT_EQ(::chmod(Path("line1.log").c_str(), 0644), 0);
     std::filesystem::remove(Path("line1.log"));
+  }
+}
+
+TEST_F(PosixPlatformTest, CodePage437NamesFindTheirUtf8Form) {
+  std::filesystem::create_directory(Path("M\xC3\xBChle"));  // "Mühle" as Linux names it
+  std::filesystem::create_directory(Path("Kn\x84ul"));      // a name in code page 437 bytes
+  char out[4096];
+  HostPath(dir_ + "/M\x81hle/IN.AVT", out, sizeof out);
+  EXPECT_EQ(std::string(out), dir_ + "/M\xC3\xBChle/IN.AVT");
+  HostPath(dir_ + "/Kn\x84ul/IN.AVT", out, sizeof out);
+  EXPECT_EQ(std::string(out), dir_ + "/Kn\x84ul/IN.AVT");
+  HostPath(dir_ + "/Gr\x81n", out, sizeof out);  // neither form exists: as written
+  EXPECT_EQ(std::string(out), dir_ + "/Gr\x81n");
+}
+
+TEST_F(PosixPlatformTest, ReplacementKeepsModeAndLinkAndLeavesNoTemporaryFile) {
+  MakeFile("REAL.BBS", "old");
+  ::chmod(Path("REAL.BBS").c_str(), 0640);
+  std::filesystem::create_symlink(Path("REAL.BBS"), Path("LINK.BBS"));
+  struct stat before {};
+  ASSERT_EQ(::stat(Path("REAL.BBS").c_str(), &before), 0);
+  FileHandle h = kNoFile;
+  ASSERT_EQ(sys_.CreateReplacement(Path("LINK.BBS"), &h), 0);
+  ASSERT_EQ(sys_.Write(h, "new", 3), 0);
+  EXPECT_EQ(Contents("REAL.BBS"), "old");
+  bool inPlace = true;
+  ASSERT_EQ(sys_.CommitReplacement(h, &inPlace), 0);
+  EXPECT_FALSE(inPlace);
+  EXPECT_EQ(Contents("REAL.BBS"), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("LINK.BBS")));
+  struct stat after {};
+  ASSERT_EQ(::stat(Path("REAL.BBS").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_)) ++entries;
+  EXPECT_EQ(entries, 2u);
+}
+
+TEST_F(PosixPlatformTest, LeftoversOfRunsThatAreGoneAreRemoved) {
+  // A process number that no process has now, and one that lives.
+  long gone = 4000000;
+  while (::kill(static_cast<pid_t>(gone), 0) == 0 || errno != ESRCH) ++gone;
+  const std::string dead = "IN.BBS.mivok-" + std::to_string(gone) + ".tmp";
+  const std::string alive = "IN.BBS.mivok-" + std::to_string(::getppid()) + ".tmp";
+  MakeFile(dead, "half");
+  MakeFile(alive, "busy");
+  MakeFile("IN.BBS.mivok-notes.tmp", "mine");
+  FileHandle h = kNoFile;
+  ASSERT_EQ(sys_.CreateReplacement(Path("IN.BBS"), &h), 0);
+  bool inPlace = false;
+  ASSERT_EQ(sys_.CommitReplacement(h, &inPlace), 0);
+  EXPECT_FALSE(Exists(dead));
+  EXPECT_TRUE(Exists(alive));
+  EXPECT_TRUE(Exists("IN.BBS.mivok-notes.tmp"));
+  EXPECT_TRUE(Exists("IN.BBS"));
+}
+
+TEST_F(PosixPlatformTest, OnlyRegularFilesOpenForReading) {
+  ASSERT_EQ(::mkfifo(Path("PIPE.LOG").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("DIR.LOG"));
+  for (const std::string& path : {Path("PIPE.LOG"), Path("DIR.LOG"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    FileHandle h = kNoFile;
+    EXPECT_EQ(sys_.OpenRead(path, &h), kErrAccessDenied);
+    EXPECT_EQ(h, kNoFile);
   }
 }
 

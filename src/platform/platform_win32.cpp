@@ -483,7 +483,7 @@ void HostPlatform::Exit(int code) {
 void HostPlatform::ExitBySignal(int signal) {
   // Windows sends no such signals; a request to end ends as the C runtime
   // ends a process on one.
-  Exit(128 + signal);
+  HostPlatform::Exit(128 + signal);
 }
 
 }  // namespace mivok
