@@ -23,18 +23,9 @@
 #else
 #define MIVOK_SCAN_AVX2 0
 #endif
-// The steps below are templates without an instruction set of their own, so
-// GCC warns that the wider vectors they pass would change the calling
-// convention; they are only ever built inline, into the entries of their
-// instruction set (flatten), where no such call is left.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 #if defined(__GNUC__) || defined(__clang__)
-#define MIVOK_ALWAYS_INLINE __attribute__((always_inline))
 #define MIVOK_FLATTEN __attribute__((flatten))
 #else
-#define MIVOK_ALWAYS_INLINE
 #define MIVOK_FLATTEN
 #endif
 
@@ -204,9 +195,9 @@ int TextReadLine(TextFile& f, std::string_view* line, bool* got) {
 
 // The block scans are written once, over a thin wrapper per instruction set:
 // V holds kWidth bytes, M the result of a compare, one a byte; Bits gives one
-// bit a byte, the first byte lowest.  The steps below are built for each
-// wrapper the build knows, and the widest the processor runs is chosen once
-// at start.
+// bit a byte, the first byte lowest.  The steps (block_scan.inc) are built
+// for each wrapper the build knows, and the widest the processor runs is
+// chosen once at start.
 
 // Eight bytes in a 64-bit word, for processors whose vector instructions the
 // build does not know.  A compare leaves 0x80 in each byte that matched.
@@ -291,18 +282,6 @@ struct Avx512 {
 };
 #endif
 
-// The line ends of a 64-byte block, for the line reader.
-template <class W>
-static inline std::uint64_t Breaks(const char* p) {
-  const typename W::V cr = W::Splat('\r'), lf = W::Splat('\n'), eof = W::Splat('\x1A');
-  std::uint64_t m = 0;
-  for (int i = 0; i < 64; i += W::kWidth) {
-    typename W::V v = W::Load(p + i);
-    m |= W::Bits(W::Or(W::Or(W::Eq(v, cr), W::Eq(v, lf)), W::Eq(v, eof))) << i;
-  }
-  return m;
-}
-
 // What the skipping needs of a 64-byte block, one bit a byte: LF, CR and
 // 0x1A, and the LFs after which the next line may be of the stamp (its columns
 // 3, 4 and 7 are the stamp's first, second and fifth character: a filter that
@@ -319,29 +298,6 @@ struct StampBytes {
   char c3, c4, c7;  // the stamp's characters at columns 3, 4 and 7
 };
 
-// Of the LFs in lf (for the bytes at q), those after which the next line
-// shows the stamp's characters in columns 3, 4 and 7.
-template <class W>
-static inline typename W::M StampAfterLf(const char* q, typename W::M lf, StampBytes s) {
-  return W::And(
-      W::And(lf, W::Eq(W::Load(q + 3), W::Splat(s.c3))),
-      W::And(W::Eq(W::Load(q + 4), W::Splat(s.c4)), W::Eq(W::Load(q + 7), W::Splat(s.c7))));
-}
-
-template <class W>
-static inline BlockBits BlockBitsOf(const char* p, StampBytes s) {
-  BlockBits b;
-  for (int i = 0; i < 64; i += W::kWidth) {
-    typename W::V v = W::Load(p + i);
-    typename W::M lf = W::Eq(v, W::Splat('\n'));
-    b.lf |= W::Bits(lf) << i;
-    b.cr |= W::Bits(W::Eq(v, W::Splat('\r'))) << i;
-    b.eof |= W::Bits(W::Eq(v, W::Splat('\x1A'))) << i;
-    b.maybe |= W::Bits(StampAfterLf<W>(p + i, lf, s)) << i;
-  }
-  return b;
-}
-
 // The quick look at a whole block whose next byte is held: its LFs, and
 // whether it is plain, that is every CR has its LF right after it, there is
 // no Ctrl-Z and no LF after which the next line may be of the stamp.  Done in
@@ -351,24 +307,6 @@ struct QuickLook {
   std::uint64_t lf = 0;
   bool plain = false;
 };
-
-template <class W>
-static inline QuickLook QuickLookOf(const char* p, StampBytes s) {
-  QuickLook q;
-  typename W::M odd = W::Zero();
-  for (int i = 0; i < 64; i += W::kWidth) {
-    typename W::V v = W::Load(p + i);
-    typename W::M lf = W::Eq(v, W::Splat('\n'));
-    // A CR without a LF after it, a Ctrl-Z, a LF before the stamp's bytes.
-    typename W::M cr =
-        W::AndNot(W::Eq(v, W::Splat('\r')), W::Eq(W::Load(p + i + 1), W::Splat('\n')));
-    typename W::M maybe = StampAfterLf<W>(p + i, lf, s);
-    odd = W::Or(odd, W::Or(W::Or(cr, W::Eq(v, W::Splat('\x1A'))), maybe));
-    q.lf |= W::Bits(lf) << i;
-  }
-  q.plain = W::None(odd);
-  return q;
-}
 
 LineStamp TextLineStamp(std::string_view stamp) {
   unsigned char key[8] = {};
@@ -390,123 +328,57 @@ static inline bool HeadIsStamp(const TextFile& f, std::size_t pos, const LineSta
   return (head & stamp.mask) == stamp.key;
 }
 
-// The skipping.  Whole blocks without anything to look at (no line that may
-// be of the stamp, no lone CR, no Ctrl-Z, the count not reached) are taken at
-// once; any other block is walked one line end at a time.
-template <class W>
-static inline MIVOK_ALWAYS_INLINE std::size_t SkipLinesWith(TextFile& f, const LineStamp& stamp,
-                                                            std::size_t most) {
-  const std::size_t end = f.end;
-  std::size_t pos = f.pos;
-  // The first line need not follow a LF in the buffer: its head is looked at
-  // here, the heads of the following ones through the block bits.
-  if (end - pos < 8 || HeadIsStamp(f, pos, stamp)) return 0;
-  unsigned char key[8];
-  std::memcpy(key, &stamp.key, 8);
-  const StampBytes s{static_cast<char>(key[2]), static_cast<char>(key[3]),
-                     static_cast<char>(key[6])};
-  std::size_t n = 0;
-  for (std::size_t base = pos & ~std::size_t{63}; base < end; base += 64) {
-    const char* p = f.buf + base;
-    // Two whole blocks at a time while they are plain and the count allows.
-    while (pos <= base && base + 128 < end) {
-      QuickLook q0 = QuickLookOf<W>(p, s);
-      QuickLook q1 = QuickLookOf<W>(p + 64, s);
-      std::size_t lines = static_cast<std::size_t>(std::popcount(q0.lf) + std::popcount(q1.lf));
-      if (!(q0.plain & q1.plain) || n + lines >= most) break;
-      n += lines;
-      if (q1.lf != 0) {
-        pos = base + 128 - static_cast<std::size_t>(std::countl_zero(q1.lf));
-      } else if (q0.lf != 0) {
-        pos = base + 64 - static_cast<std::size_t>(std::countl_zero(q0.lf));
-      }
-      base += 128;
-      p += 128;
-    }
-    if (pos <= base && base + 64 < end) {
-      // A whole block with the byte after it held, as nearly all are.
-      QuickLook q = QuickLookOf<W>(p, s);
-      std::size_t lines = static_cast<std::size_t>(std::popcount(q.lf));
-      if (q.plain && n + lines < most) {
-        n += lines;
-        if (q.lf != 0) pos = base + 64 - static_cast<std::size_t>(std::countl_zero(q.lf));
-        continue;
-      }
-    }
-    BlockBits b = BlockBitsOf<W>(p, s);
-    // Bits of bytes before pos are done; those past the data are left over
-    // from an earlier fill.
-    std::size_t held = end - base;
-    std::uint64_t valid = held < 64 ? (std::uint64_t{1} << held) - 1 : ~std::uint64_t{0};
-    if (pos > base) valid &= ~std::uint64_t{0} << (pos - base);
-    std::uint64_t lf = b.lf & valid;
-    // A CR must have its LF right after it (for bit 63 the byte after the
-    // block, when it is held); a CR on the last byte held waits for its LF.
-    std::uint64_t lfNext = held > 64 && p[64] == '\n' ? 1 : 0;
-    std::uint64_t odd = ((b.cr & ~((lf >> 1) | (lfNext << 63))) | b.eof) & valid;
-    std::uint64_t maybe = b.maybe & valid;
-    std::size_t lines = static_cast<std::size_t>(std::popcount(lf));
-    if ((odd | maybe) == 0 && n + lines < most) {
-      if (lf != 0) pos = base + 64 - static_cast<std::size_t>(std::countl_zero(lf));
-      n += lines;
-      continue;
-    }
-    // One line end at a time.
-    while (lf != 0) {
-      std::uint64_t bit = lf & (~lf + 1);  // the lowest
-      if ((odd & (bit - 1)) != 0) {        // a lone CR or a Ctrl-Z in this line
-        f.pos = pos;
-        return n;
-      }
-      pos = base + static_cast<std::size_t>(std::countr_zero(lf)) + 1;
-      ++n;
-      if (n == most) {
-        f.pos = pos;
-        return n;
-      }
-      // The next line may be of the stamp: compared whole when held, else
-      // left to the general reader.
-      if ((maybe & bit) != 0 && (end - pos < 8 || HeadIsStamp(f, pos, stamp))) {
-        f.pos = pos;
-        return n;
-      }
-      lf &= lf - 1;
-      odd &= ~(bit - 1);
-    }
-    if (odd != 0) break;  // the line now begun holds a lone CR or a Ctrl-Z
-  }
-  f.pos = pos;
-  return n;
-}
+// Each instruction set's scans: the steps of block_scan.inc built over its
+// wrapper; for the wider ones inside a region whose functions are all built
+// for them, so that their vectors pass between the steps as the instruction
+// set passes them.
+#define MIVOK_PRAGMA(...) _Pragma(#__VA_ARGS__)
+#if defined(__clang__)
+#define MIVOK_TARGET_PUSH(isa) \
+  MIVOK_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
+#define MIVOK_TARGET_POP MIVOK_PRAGMA(clang attribute pop)
+#else
+#define MIVOK_TARGET_PUSH(isa) MIVOK_PRAGMA(GCC push_options) MIVOK_PRAGMA(GCC target(isa))
+#define MIVOK_TARGET_POP MIVOK_PRAGMA(GCC pop_options)
+#endif
 
-// Each instruction set's entries: the steps built for it whole, its
-// wrapper's operations inlined.
-#define MIVOK_SCAN_ENTRIES(W, ATTR)                                                        \
-  ATTR static std::uint64_t W##Breaks(const char* p) {                                     \
-    return Breaks<W>(p);                                                                   \
-  }                                                                                        \
-  ATTR static std::size_t W##Skip(TextFile& f, const LineStamp& stamp, std::size_t most) { \
-    return SkipLinesWith<W>(f, stamp, most);                                               \
-  }
-MIVOK_SCAN_ENTRIES(Portable, MIVOK_FLATTEN)
+namespace portable {
+using W = Portable;
+#include "text/block_scan.inc"
+}  // namespace portable
 #if MIVOK_SCAN_SSE2
-MIVOK_SCAN_ENTRIES(Sse2, MIVOK_FLATTEN)
+namespace sse2 {
+using W = Sse2;
+#include "text/block_scan.inc"
+}  // namespace sse2
 #endif
 #if MIVOK_SCAN_AVX2
-MIVOK_SCAN_ENTRIES(Avx2, MIVOK_AVX2 MIVOK_FLATTEN)
-MIVOK_SCAN_ENTRIES(Avx512, MIVOK_AVX512 MIVOK_FLATTEN)
+MIVOK_TARGET_PUSH("avx2")
+namespace avx2 {
+using W = Avx2;
+#include "text/block_scan.inc"
+}  // namespace avx2
+MIVOK_TARGET_POP
+MIVOK_TARGET_PUSH("avx512bw")
+namespace avx512 {
+using W = Avx512;
+#include "text/block_scan.inc"
+}  // namespace avx512
+MIVOK_TARGET_POP
 #endif
 
 // Widest first.
 constexpr TextScanner kScanners[] = {
 #if MIVOK_SCAN_AVX2
-    {"AVX-512BW", Avx512Breaks, Avx512Skip, [] { return __builtin_cpu_supports("avx512bw") != 0; }},
-    {"AVX2", Avx2Breaks, Avx2Skip, [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {"AVX-512BW", avx512::BlockBreaks, avx512::SkipLines,
+     [] { return __builtin_cpu_supports("avx512bw") != 0; }},
+    {"AVX2", avx2::BlockBreaks, avx2::SkipLines,
+     [] { return __builtin_cpu_supports("avx2") != 0; }},
 #endif
 #if MIVOK_SCAN_SSE2
-    {"SSE2", Sse2Breaks, Sse2Skip, nullptr},
+    {"SSE2", sse2::BlockBreaks, sse2::SkipLines, nullptr},
 #endif
-    {"portable", PortableBreaks, PortableSkip, nullptr},
+    {"portable", portable::BlockBreaks, portable::SkipLines, nullptr},
 };
 
 std::span<const TextScanner* const> TextScanners() {
