@@ -272,22 +272,22 @@ void Forget(PendingFile& f) {
 
 bool HeldOpen(DWORD err) {
   return err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED ||
-         err == ERROR_LOCK_VIOLATION || err == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-         err == ERROR_UNABLE_TO_MOVE_REPLACEMENT || err == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+         err == ERROR_LOCK_VIOLATION;
 }
 
-// Puts temp in the place of target: ReplaceFile keeps the old file's
-// attributes and security; a target that does not exist yet is a move.
+// Puts temp in the place of target in one step, with the old file's
+// attribute bits (archive set: the content is new).  A move rather than
+// ReplaceFile, which can leave a backup file of its own beside the bulletin
+// when the old one is held open.
 DWORD ReplaceOnce(const wchar_t* temp, const wchar_t* target) {
-  if (::GetFileAttributesW(target) == INVALID_FILE_ATTRIBUTES) {
-    return ::MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? ERROR_SUCCESS
-               : ::GetLastError();
+  const DWORD old = ::GetFileAttributesW(target);
+  if (old != INVALID_FILE_ATTRIBUTES) {
+    const DWORD keep = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | kKeptAttributes;
+    ::SetFileAttributesW(temp, (old & keep) | FILE_ATTRIBUTE_ARCHIVE);
   }
-  if (::ReplaceFileW(target, temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    return ERROR_SUCCESS;
-  }
-  return ::GetLastError();
+  return ::MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? ERROR_SUCCESS
+             : ::GetLastError();
 }
 
 // The old way, for a file the BBS holds open: its content overwritten.

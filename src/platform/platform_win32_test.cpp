@@ -286,5 +286,44 @@ TEST_F(Win32PlatformTest, RenameReplacesTheOldFileAndRemoveDeletes) {
   EXPECT_EQ(sys_.Remove(Path("in.avt")), kErrFileNotFound);
 }
 
+// A bulletin is replaced whole, with no new file left beside it; one that
+// the BBS holds open (sharing reading and writing, not deletion) cannot be
+// replaced and is written into instead, which the caller is told.
+TEST_F(Win32PlatformTest, BulletinsAreReplacedWholeOrWrittenIntoWhenHeld) {
+  auto contents = [&] {
+    FileHandle h = kNoFile;
+    EXPECT_EQ(sys_.OpenRead(Path("in.avt"), &h), 0);
+    std::string s = ReadAll(h);
+    sys_.Close(h);
+    return s;
+  };
+  auto replace = [&](const std::string& bytes, bool* inPlace) {
+    FileHandle h = kNoFile;
+    ASSERT_EQ(sys_.CreateReplacement(Path("in.avt"), &h), 0);
+    ASSERT_EQ(sys_.Write(h, bytes.data(), bytes.size()), 0);
+    ASSERT_EQ(sys_.CommitReplacement(h, inPlace), 0);
+  };
+  MakeFile("in.avt", "yesterday");
+  bool inPlace = true;
+  replace("today", &inPlace);
+  EXPECT_FALSE(inPlace);
+  EXPECT_EQ(contents(), "today");
+
+  HANDLE holder = Hold("in.avt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  replace("again", &inPlace);
+  EXPECT_TRUE(inPlace);
+  ::CloseHandle(holder);
+  held_.clear();
+  EXPECT_EQ(contents(), "again");
+  std::size_t entries = 0;
+  std::error_code ec;
+  std::string names;
+  for (const auto& e : std::filesystem::directory_iterator(Wide(dir_), ec)) {
+    ++entries;
+    names += e.path().filename().string() + " ";
+  }
+  EXPECT_EQ(entries, 1u) << names;
+}
+
 }  // namespace
 }  // namespace mivok
