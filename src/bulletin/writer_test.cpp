@@ -207,6 +207,23 @@ TEST_F(BulletinWriterTest, RowsShowTrimmedAndCutValuesWithTheirFills) {
        {"9:5", "Box", "1:1/1", "300", "0", "0"},
        {"9:5", "Box", "1:1/1", "300", "0", "0"}},
       {"all fields empty", {}, {}},
+      // Name and address come from the remote system: its codes are shown,
+      // never obeyed, and the columns stay where they are.
+      {"control bytes of the remote system show as '?'",
+       {"10:00",
+        "X\x0C\x16\x01\x10\x8F"
+        "SYSOP: call 0900",
+        "2:240\x1b[5m/1\x7F", "2k4", "1k", "2k"},
+       {"10:00",
+        "X????\x8F"
+        "SYSOP: call 0900",
+        "2:240?[5m/1?", "2k4", "1k", "2k"}},
+      {"a repeat code cannot multiply a row",
+       {"10:00", "\x19\x19\x7F\x16\x19\x03",
+        "\x19"
+        "A\xFF",
+        "2k4", "1k", "2k"},
+       {"10:00", "??????", "?A\xFF", "2k4", "1k", "2k"}},
   };
   for (const auto& c : cases) {
     ClearSessionTables(tables);
