@@ -57,22 +57,36 @@ struct Program {
 };
 const Program kPrograms[] = {{MivokBin(), "mivok"}, {Mivok2Bin(), "mivok2"}};
 
+// Runs the program with the arguments in a fresh BBS directory, which is to
+// be left exactly as it was: no file made, changed or removed.
+ProcResult RunTouchingNothing(const Program& p, const std::vector<std::string>& args) {
+  Bbs bbs;
+  const auto before = Snapshot(bbs.dir.path());
+  ProcResult r = RunIn(p.bin, bbs.dir.path(), {}, args);
+  EXPECT_EQ(Snapshot(bbs.dir.path()), before) << "the directory changed";
+  return r;
+}
+
+// A request for information (help, version): answered on the standard
+// output with exit code 0, nothing on the error output, nothing touched.
+ProcResult Ask(const Program& p, const char* option) {
+  ProcResult r = RunTouchingNothing(p, {option});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  return r;
+}
+
 TEST(CommandLineE2E, HelpPrintsTheUsageAndTouchesNothing) {
   for (const Program& p : kPrograms) {
     for (const char* option : {"--help", "-h"}) {
       SCOPED_TRACE(p.name + " " + option);
-      Bbs bbs;
-      auto before = Snapshot(bbs.dir.path());
-      ProcResult r = RunIn(p.bin, bbs.dir.path(), {}, {option});
-      EXPECT_EQ(r.exitCode, 0);
+      ProcResult r = Ask(p, option);
       EXPECT_TRUE(StartsWithUsage(r.out, p.name)) << r.out;
       // Every option the program knows is explained.
       for (const char* o : {"--help", "--version", "--date", "--yesterday", "--quiet"}) {
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
       }
       EXPECT_EQ(r.out.find("Verarbeitung"), std::string::npos) << "a run happened";
-      EXPECT_EQ(r.err, "");
-      EXPECT_EQ(Snapshot(bbs.dir.path()), before);
     }
   }
 }
@@ -81,16 +95,11 @@ TEST(CommandLineE2E, VersionNamesTheProgramVersionAndBuild) {
   for (const Program& p : kPrograms) {
     for (const char* option : {"--version", "-V"}) {
       SCOPED_TRACE(p.name + " " + option);
-      Bbs bbs;
-      auto before = Snapshot(bbs.dir.path());
-      ProcResult r = RunIn(p.bin, bbs.dir.path(), {}, {option});
-      EXPECT_EQ(r.exitCode, 0);
+      ProcResult r = Ask(p, option);
       const std::string first = p.name + " 1.12 BETA\nErstellt am ";
       EXPECT_EQ(r.out.rfind(first, 0), 0u) << r.out;
       // Two lines: the name and version, the build's date and time.
       EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
-      EXPECT_EQ(r.err, "");
-      EXPECT_EQ(Snapshot(bbs.dir.path()), before);
     }
   }
 }
@@ -113,15 +122,12 @@ TEST(CommandLineE2E, WrongUseExits64WithTheUsageOnTheErrorOutput) {
   for (const Program& p : kPrograms) {
     for (const auto& c : cases) {
       SCOPED_TRACE(p.name + " " + c.problem);
-      Bbs bbs;
-      auto before = Snapshot(bbs.dir.path());
-      ProcResult r = RunIn(p.bin, bbs.dir.path(), {}, c.args);
+      ProcResult r = RunTouchingNothing(p, c.args);
       EXPECT_EQ(r.exitCode, 64);
       EXPECT_EQ(r.out, "");
       const std::string first = p.name + ": " + c.problem + "\n";
       ASSERT_EQ(r.err.rfind(first, 0), 0u) << r.err;
       EXPECT_TRUE(StartsWithUsage(r.err.substr(first.size()), p.name)) << r.err;
-      EXPECT_EQ(Snapshot(bbs.dir.path()), before);
     }
   }
 }

@@ -51,6 +51,11 @@ struct Install {
                                      (dir / "out") + "\r\nLINES " + lines + "\r\nINFNAME " +
                                      inName + "\r\nOUTFNAME " + outName + "\r\n");
   }
+  // The settings for one line, whose log LINE1.LOG holds `log`.
+  void OneLine(const std::string& log) const {
+    Config();
+    WriteFile(dir / "logs/LINE1.LOG", log);
+  }
   std::string In() const { return dir / "out/IN.BBS"; }
   std::string Out() const { return dir / "out/OUT.BBS"; }
 };
@@ -120,8 +125,7 @@ TEST(FaultsE2E, ReadOnlyOutputDirectory) {
   for (const std::string& bin : kBoth) {
     SCOPED_TRACE(bin);
     Install s;
-    s.Config();
-    WriteFile(s.dir / "logs/LINE1.LOG", Session("Nordlicht"));
+    s.OneLine(Session("Nordlicht"));
     chmod((s.dir / "out").c_str(), 0555);
     if (SkipWithoutPermissions("0555 bulletin directory")) return;
     ProcResult r = RunIn(bin, s.dir.path());
@@ -188,19 +192,14 @@ TEST(FaultsE2E, LogChangedWhileRead) {
       std::string logPath = s.dir / "logs/LINE1.LOG";
       WriteFile(logPath, log);
       CallHold hold("LINE1.LOG", "read", 2);
-      ProcResult r;
-      std::thread run([&] { r = RunIn(bin, s.dir.path(), hold.Env()); });
-      bool held = hold.WaitHeld();
-      if (held) {
+      const auto [held, r] = RunHeld(bin, s.dir.path(), hold, [&] {
         if (change == Change::kAppend) {
           std::ofstream f(logPath, std::ios::binary | std::ios::app);
           f << Session("Nachzuegler", "02:00");
         } else {
           EXPECT_EQ(truncate(logPath.c_str(), 0), 0);
         }
-      }
-      hold.Release();
-      run.join();
+      });
       ASSERT_TRUE(held);
       EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
       EXPECT_EQ(r.err, "");
@@ -316,8 +315,7 @@ TEST(FaultsE2E, ScreenWriteIntoClosedPipe) {
   for (const std::string& bin : kBoth) {
     SCOPED_TRACE(bin);
     Install s;
-    s.Config();
-    WriteFile(s.dir / "logs/LINE1.LOG", Session("Nordlicht"));
+    s.OneLine(Session("Nordlicht"));
     ProcResult r = RunIntoClosedPipe(bin, s.dir.path());
     EXPECT_EQ(r.exitCode, 101);
     std::string name = bin == MivokBin() ? "mivok" : "mivok2";
@@ -360,8 +358,7 @@ TEST(FaultsE2E, BulletinIsOnlyEverRenamedIntoPlace) {
   for (const std::string& bin : kBoth) {
     SCOPED_TRACE(bin);
     Install s;
-    s.Config();
-    WriteFile(s.dir / "logs/LINE1.LOG", Day(40));
+    s.OneLine(Day(40));
     WriteFile(s.In(), "yesterday in");
     ASSERT_EQ(chmod(s.In().c_str(), 0640), 0);
     // The outbound bulletin is a link to the file the BBS reads.
@@ -373,18 +370,13 @@ TEST(FaultsE2E, BulletinIsOnlyEverRenamedIntoPlace) {
     std::ifstream reader(s.In(), std::ios::binary);
 
     CallHold hold("IN.BBS.mivok-*", "write", 20);
-    ProcResult r;
-    std::thread run([&] { r = RunIn(bin, s.dir.path(), hold.Env()); });
-    const bool held = hold.WaitHeld();
-    if (held) {
+    const auto [held, r] = RunHeld(bin, s.dir.path(), hold, [&] {
       EXPECT_EQ(ReadFile(s.In()), "yesterday in");
       EXPECT_EQ(ReadFile(s.Out()), "yesterday out");
       const std::string pid = std::to_string(hold.HeldPid());
       EXPECT_EQ(Entries(s.dir / "out"),
                 (std::vector<std::string>{"IN.BBS", "IN.BBS.mivok-" + pid + ".tmp", "OUT.BBS"}));
-    }
-    hold.Release();
-    run.join();
+    });
     ASSERT_TRUE(held);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     ExpectWellFormed(ReadFile(s.In()), "inbound");
@@ -418,20 +410,11 @@ TEST(FaultsE2E, SignalsEndTheRunAndKeepYesterdaysBulletins) {
       for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(bin + " " + point.call + " " + point.file + " " + strsignal(signal));
         Install s;
-        s.Config();
-        WriteFile(s.dir / "logs/LINE1.LOG", Day(40) + std::string(1 << 20, '\n'));
+        s.OneLine(Day(40) + std::string(1 << 20, '\n'));
         WriteFile(s.In(), "yesterday in");
         WriteFile(s.Out(), "yesterday out");
         CallHold hold(point.file, point.call, point.count);
-        ProcResult r;
-        std::thread run([&] { r = RunIn(bin, s.dir.path(), hold.Env()); });
-        const bool held = hold.WaitHeld();
-        if (held) {
-          ASSERT_EQ(kill(hold.HeldPid(), signal), 0);
-        } else {
-          hold.Release();
-        }
-        run.join();
+        const auto [held, r] = RunHeldAndSignal(bin, s.dir.path(), hold, signal);
         ASSERT_TRUE(held);
         EXPECT_EQ(r.signal, signal) << r.exitCode << r.out << r.err;
         EXPECT_EQ(ReadFile(s.In()), "yesterday in");
@@ -446,20 +429,11 @@ TEST(FaultsE2E, SignalsEndTheRunAndKeepYesterdaysBulletins) {
 // name and its process being gone, and removes it.
 TEST(FaultsE2E, NewFileOfAKilledRunIsRemovedByTheNext) {
   Install s;
-  s.Config();
-  WriteFile(s.dir / "logs/LINE1.LOG", Day(3));
+  s.OneLine(Day(3));
   WriteFile(s.In(), "yesterday in");
   {
     CallHold hold("IN.BBS.mivok-*", "write", 1);
-    ProcResult r;
-    std::thread run([&] { r = RunIn(MivokBin(), s.dir.path(), hold.Env()); });
-    const bool held = hold.WaitHeld();
-    if (held) {
-      ASSERT_EQ(kill(hold.HeldPid(), SIGKILL), 0);
-    } else {
-      hold.Release();
-    }
-    run.join();
+    const auto [held, r] = RunHeldAndSignal(MivokBin(), s.dir.path(), hold, SIGKILL);
     ASSERT_TRUE(held);
     EXPECT_EQ(r.signal, SIGKILL);
   }
@@ -475,8 +449,7 @@ TEST(FaultsE2E, NewFileOfAKilledRunIsRemovedByTheNext) {
 // whichever finishes last leaves what a single run leaves.
 TEST(FaultsE2E, OverlappingRunsLeaveWholeBulletins) {
   Install s;
-  s.Config();
-  WriteFile(s.dir / "logs/LINE1.LOG", Day(120));
+  s.OneLine(Day(120));
   ASSERT_EQ(RunIn(MivokBin(), s.dir.path()).exitCode, 0);
   const std::string in = ReadFile(s.In()), out = ReadFile(s.Out());
   ExpectWellFormed(in, "inbound");
@@ -503,8 +476,7 @@ TEST(FaultsE2E, FullDiskKeepsYesterdaysBulletins) {
   for (const std::string& bin : kBoth) {
     SCOPED_TRACE(bin);
     Install s;
-    s.Config();
-    WriteFile(s.dir / "logs/LINE1.LOG", Day(200));
+    s.OneLine(Day(200));
     MakeDir(s.dir / "after");
     // 16 pages of 4 KB: yesterday's bulletins take one each, a filler all
     // but one of the rest; the run's output is seen through a copy.

@@ -24,29 +24,6 @@
 namespace mivok_e2e {
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs a shell command; its standard output and exit status.
-std::string Shell(const std::string& cmd, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
-
-bool Have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // A BBS directory: logs of one line with `count` inbound sessions (the one
 // in the middle from a system whose name holds markup characters) and two
 // outbound ones; the bulletins go to out/.
@@ -167,15 +144,15 @@ TEST(FormsE2E, ThePlainFormHoldsNoCode) {
 }
 
 TEST(FormsE2E, TheWebPagePassesTidyAndListsEverySession) {
-  if (!Have("tidy")) GTEST_SKIP() << "tidy is not installed (scripts/setup.sh tidy)";
+  if (!HaveTool("tidy")) GTEST_SKIP() << "tidy is not installed (scripts/setup.sh tidy)";
   Bbs bbs(20, kAllForms);
   ASSERT_EQ(RunIn(MivokBin(), bbs.dir.path()).exitCode, 0);
   for (const auto& [name, rows] : {std::pair<std::string, int>{"MAILIN.HTM", 20},
                                    std::pair<std::string, int>{"MAILOUT.HTM", 2}}) {
     SCOPED_TRACE(name);
     int status = -1;
-    const std::string report =
-        Shell("tidy -e -q " + Quote(bbs.dir / (std::string("out/") + name)) + " 2>&1", &status);
+    const std::string report = ShellOutput(
+        "tidy -e -q " + ShellQuote(bbs.dir / (std::string("out/") + name)) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << report;
     EXPECT_EQ(report, "");
     const std::string html = bbs.Out(name);
@@ -216,72 +193,7 @@ TEST(FormsE2E, TheViewerShowsTheAnsiAndPlainFormsLikeTheAvatarOne) {
 
 // ----- The ANSI form on a real terminal -----
 
-// One cell of the pane: its glyph (UTF-8) and colours as SGR numbers, bold
-// taken as the bright half of the foregrounds (-1: the terminal's own).
-struct Cell {
-  std::string glyph = " ";
-  int fg = -1;
-  int bg = -1;
-};
-using Row = std::vector<Cell>;
-
-std::vector<Row> ParsePane(const std::string& raw) {
-  std::vector<Row> rows(1);
-  int fg = -1, bg = -1;
-  bool bold = false;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    const auto c = static_cast<unsigned char>(raw[i]);
-    if (c == '\n') {
-      rows.emplace_back();
-      continue;
-    }
-    if (c == 0x1b && i + 1 < raw.size() && raw[i + 1] == '[') {
-      const std::size_t end = raw.find_first_not_of("0123456789;:", i + 2);
-      if (end == std::string::npos) break;
-      if (raw[end] == 'm') {
-        std::vector<int> params;
-        const std::string body = raw.substr(i + 2, end - i - 2);
-        std::size_t s = 0;
-        while (s <= body.size()) {
-          std::size_t e = body.find(';', s);
-          if (e == std::string::npos) e = body.size();
-          params.push_back(e > s ? std::atoi(body.substr(s, e - s).c_str()) : 0);
-          s = e + 1;
-        }
-        for (int p : params) {
-          if (p == 0) {
-            fg = bg = -1;
-            bold = false;
-          } else if (p == 1) {
-            bold = true;
-          } else if (p == 22) {
-            bold = false;
-          } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
-            fg = p;
-          } else if (p == 39) {
-            fg = -1;
-          } else if (p >= 40 && p <= 47) {
-            bg = p;
-          } else if (p == 49) {
-            bg = -1;
-          }
-        }
-      }
-      i = end;
-      continue;
-    }
-    // One glyph: a UTF-8 lead byte and its continuation bytes.
-    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    Cell cell;
-    cell.glyph = raw.substr(i, len);
-    cell.fg = bold && fg >= 30 && fg <= 37 ? fg + 60 : fg;
-    cell.bg = bg;
-    rows.back().push_back(cell);
-    i += len - 1;
-  }
-  for (Row& r : rows) r.resize(80);
-  return rows;
-}
+using Row = PaneRow;
 
 // The colour an ANSI terminal shows for a PC colour.
 int AnsiColour(int pc, int base) {
@@ -304,8 +216,7 @@ class Terminal {
   std::vector<Row> Show(const std::string& bytes, int n) {
     // A server of its own for each page: a server just told to end may still
     // accept a new client on its socket and take the new pane down with it.
-    const std::string tmux = "tmux -L mivok-forms-" + std::to_string(getpid()) + "-" +
-                             std::to_string(++count_) + " -f " + Quote(dir_ + "/tmux.conf");
+    const std::string tmux = TmuxServer(dir_ + "/tmux.conf");
     const std::string file = dir_ + "/page" + std::to_string(n);
     std::string utf8;
     for (char c : bytes) {
@@ -317,22 +228,23 @@ class Terminal {
     const std::string command =
         // The pane then holds on reading its terminal, with nothing typed,
         // until the server is killed: no span of time is involved.
-        "cat " + Quote(file) + "; " + tmux + " wait-for -S " + signal + "; exec cat >/dev/null";
-    Shell("env -i TERM=xterm-256color PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 " + tmux +
-          " new-session -d -x 80 -y 25 -s t " + Quote(command) + " >/dev/null 2>&1");
-    Shell(tmux + " wait-for " + signal);  // returns once the page is written
-    std::vector<Row> pane = ParsePane(Shell(tmux + " capture-pane -p -e -N -t t"));
-    Shell(tmux + " kill-server >/dev/null 2>&1");
+        "cat " + ShellQuote(file) + "; " + tmux + " wait-for -S " + signal +
+        "; exec cat >/dev/null";
+    ShellOutput("env -i TERM=xterm-256color PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 " +
+                tmux + " new-session -d -x 80 -y 25 -s t " + ShellQuote(command) +
+                " >/dev/null 2>&1");
+    ShellOutput(tmux + " wait-for " + signal);  // returns once the page is written
+    std::vector<Row> pane = ParsePane(ShellOutput(tmux + " capture-pane -p -e -N -t t"));
+    ShellOutput(tmux + " kill-server >/dev/null 2>&1");
     return pane;
   }
 
  private:
-  static inline int count_ = 0;
   std::string dir_;
 };
 
 TEST(FormsE2E, EachAnsiPageOnATerminalShowsWhatTheViewerShowsOfTheAvatarPage) {
-  if (!Have("tmux")) GTEST_SKIP() << "tmux is not installed";
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
   Bbs bbs(20, kAllForms);
   ASSERT_EQ(RunIn(MivokBin(), bbs.dir.path()).exitCode, 0);
   const std::vector<mivok::AvtScreen> pages = mivok::AvtRenderPages(bbs.Out("MAILIN.AVT"));
@@ -353,7 +265,7 @@ TEST(FormsE2E, EachAnsiPageOnATerminalShowsWhatTheViewerShowsOfTheAvatarPage) {
     for (int r = 0; r < 25; ++r) {
       for (int c = 0; c < 80; ++c) {
         const mivok::AvtCell& want = pages[p].cells[r][c];
-        const Cell& got = pane[r][c];
+        const PaneCell& got = pane[r][c];
         const std::string glyph = want.ch == ' ' ? " " : mivok::kCp437Utf8[want.ch];
         const bool blank = want.ch == ' ';
         const int bgWant = (want.attr >> 4) & 7;

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,6 +19,7 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -201,6 +205,41 @@ int CallHold::HeldPid() const {
   return std::atoi(ReadFile(dir_ / "pid").c_str());
 }
 
+namespace {
+
+// The run on a thread of its own; act() runs once the program is held and
+// returns whether the hold is still to be let go.  The hold is let go
+// whatever happens when the program was never held, so the thread always
+// ends.
+HeldRun RunUnderHold(const std::string& bin, const std::string& cwd, CallHold& hold,
+                     const std::function<bool()>& act) {
+  HeldRun run;
+  std::thread t([&] { run.result = RunIn(bin, cwd, hold.Env()); });
+  run.held = hold.WaitHeld();
+  if (!run.held || act()) hold.Release();
+  t.join();
+  return run;
+}
+
+}  // namespace
+
+HeldRun RunHeld(const std::string& bin, const std::string& cwd, CallHold& hold,
+                const std::function<void()>& whileHeld) {
+  return RunUnderHold(bin, cwd, hold, [&] {
+    whileHeld();
+    return true;
+  });
+}
+
+HeldRun RunHeldAndSignal(const std::string& bin, const std::string& cwd, CallHold& hold,
+                         int signal) {
+  return RunUnderHold(bin, cwd, hold, [&] {
+    const bool sent = kill(hold.HeldPid(), signal) == 0;
+    EXPECT_TRUE(sent) << "signal " << signal << " to the held program: " << std::strerror(errno);
+    return !sent;  // a signal that did not go out lets the program go on
+  });
+}
+
 bool PermissionsApply() {
   static const bool apply = [] {
     TempDir d;
@@ -228,6 +267,134 @@ bool SkipWithoutPermissions(const std::string& what) {
     std::cout << "[  SKIPPED ] " << what << ": file permissions do not stop this user (root)\n";
   }
   return true;
+}
+
+std::vector<std::string> ScreenRows(const std::string& out) {
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t nl = out.find('\n', start);
+    if (nl == std::string::npos) nl = out.size();
+    rows.push_back(out.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return rows;
+}
+
+std::vector<std::string> AfterBanner(const std::string& out) {
+  std::vector<std::string> rows = ScreenRows(out);
+  if (rows.size() < 3) {
+    ADD_FAILURE() << "no banner on the screen:\n" << out;
+    return {};
+  }
+  const std::string name = " mivok 1.12 BETA   ";
+  EXPECT_EQ(rows[0].substr(0, name.size()), name) << out;
+  EXPECT_GT(rows[0].size(), name.size()) << "maker's line missing\n" << out;
+  if (rows[0].size() > name.size()) {
+    EXPECT_NE(rows[0][name.size()], ' ') << out;
+  }
+  EXPECT_EQ(rows[1].rfind(" Erstellt am ", 0), 0u) << out;
+  EXPECT_EQ(rows[2], "") << out;
+  return std::vector<std::string>(rows.begin() + 3, rows.end());
+}
+
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string ShellOutput(const std::string& cmd, int* status) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int st = pclose(p);
+  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+bool HaveTool(const std::string& tool) {
+  return std::system(("command -v " + ShellQuote(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string TmuxServer(const std::string& config) {
+  static int servers = 0;
+  return "tmux -L mivok-test-" + std::to_string(getpid()) + "-" + std::to_string(++servers) +
+         " -f " + ShellQuote(config);
+}
+
+namespace {
+
+// Applies the numbers of one SGR sequence to the colours and bold.
+void ApplySgr(const std::vector<int>& params, int& fg, int& bg, bool& bold) {
+  for (std::size_t k = 0; k < params.size(); ++k) {
+    const int p = params[k];
+    if (p == 0) {
+      fg = bg = -1;
+      bold = false;
+    } else if (p == 1) {
+      bold = true;
+    } else if (p == 22) {
+      bold = false;
+    } else if (p == 39) {
+      fg = -1;
+    } else if (p == 49) {
+      bg = -1;
+    } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
+      fg = p;
+    } else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) {
+      bg = p;
+    } else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+      (p == 38 ? fg : bg) = 256 + params[k + 2];
+      k += 2;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<PaneRow> ParsePane(const std::string& raw) {
+  std::vector<PaneRow> rows(1);
+  int fg = -1, bg = -1;
+  bool bold = false;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (c == '\n') {
+      rows.emplace_back();
+      continue;
+    }
+    if (c == 0x1b && i + 1 < raw.size() && raw[i + 1] == '[') {
+      const std::size_t end = raw.find_first_not_of("0123456789;:?", i + 2);
+      if (end == std::string::npos) break;
+      if (raw[end] == 'm') {
+        std::vector<int> params;
+        const std::string body = raw.substr(i + 2, end - i - 2);
+        std::size_t s = 0;
+        while (s <= body.size()) {
+          std::size_t e = body.find(';', s);
+          if (e == std::string::npos) e = body.size();
+          params.push_back(e > s ? std::atoi(body.substr(s, e - s).c_str()) : 0);
+          s = e + 1;
+        }
+        ApplySgr(params, fg, bg, bold);
+      }
+      i = end;
+      continue;
+    }
+    // One glyph: a UTF-8 lead byte and its continuation bytes.
+    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    PaneCell cell;
+    cell.glyph = raw.substr(i, len);
+    cell.fg = bold && fg >= 30 && fg <= 37 ? fg + 60 : fg;
+    cell.bg = bg;
+    rows.back().push_back(cell);
+    i += len - 1;
+  }
+  for (PaneRow& r : rows) r.resize(80);
+  return rows;
 }
 
 // MIVOK_TEST_BIN / MIVOK2_TEST_BIN put other builds of the programs under the

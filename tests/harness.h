@@ -2,6 +2,7 @@
 // a chosen environment, collecting exit code, console text and error output.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,22 @@ class CallHold {
   int heldFd_ = -1, releaseFd_ = -1;
 };
 
+// A run under a hold: whether the program reached the held call, and how
+// the run ended.
+struct HeldRun {
+  bool held = false;
+  ProcResult result;
+};
+// Runs bin in cwd under the hold on a thread of its own; once the program is
+// held, whileHeld() runs (the program waiting in its call), then the hold is
+// let go and the run is waited for.  A program never held runs on unheld.
+HeldRun RunHeld(const std::string& bin, const std::string& cwd, CallHold& hold,
+                const std::function<void()>& whileHeld);
+// The same, but once held the program is sent `signal` and not let go, so
+// the signal alone decides how the run ends.
+HeldRun RunHeldAndSignal(const std::string& bin, const std::string& cwd, CallHold& hold,
+                         int signal);
+
 // Whether file permissions stop this user: false for root with the
 // capabilities that override them.  tests/without_override.sh runs the tests
 // with those dropped and sets MIVOK_PERMISSIONS_APPLY; there, a user that
@@ -85,6 +102,43 @@ bool PermissionsApply();
 // true (skip the case): ctest counts the test as skipped, or, under
 // MIVOK_PERMISSIONS_APPLY, the test fails.
 bool SkipWithoutPermissions(const std::string& what);
+
+// ----- The console report -----
+
+// The rows of a console report (output without a terminal): its lines.
+std::vector<std::string> ScreenRows(const std::string& out);
+// The banner row (name, version, then the maker's line from three blanks),
+// the build line and the row the settings' line feed passed over, each
+// checked; returns the rows after them (the first one is the row of
+// "  Lade CFG Einstellungen..." or what took its place).
+std::vector<std::string> AfterBanner(const std::string& out);
+
+// ----- The shell and a terminal of its own -----
+
+// s quoted for a POSIX shell.
+std::string ShellQuote(const std::string& s);
+// Runs a shell command; its standard output, and its exit status where
+// `status` asks for it (-1: it did not exit normally).
+std::string ShellOutput(const std::string& cmd, int* status = nullptr);
+// Whether the tool is installed (found on the PATH).
+bool HaveTool(const std::string& tool);
+
+// The start of every tmux command for a server of the test's own (a socket
+// name no other test or run shares), with the configuration file given.
+std::string TmuxServer(const std::string& config);
+
+// One cell of a tmux pane as `capture-pane -p -e` shows it: its glyph
+// (UTF-8) and colours as SGR numbers (-1: the terminal's own; 256 + n for an
+// index of the 256 colours), bold taken as the bright half of the
+// foregrounds.
+struct PaneCell {
+  std::string glyph = " ";
+  int fg = -1;
+  int bg = -1;
+};
+using PaneRow = std::vector<PaneCell>;
+// The rows of a pane from `capture-pane -p -e`, 80 cells each.
+std::vector<PaneRow> ParsePane(const std::string& raw);
 
 // Programs under test: the ones built beside the tests, unless the variables
 // MIVOK_TEST_BIN / MIVOK2_TEST_BIN name others.

@@ -118,97 +118,90 @@ F Next(const char* name) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
-int HoldOpen(const char* path) {
-  if (Watching("open") && NameMatches(path) && !MaybeHold()) {
-    errno = EINTR;
-    return -1;
-  }
-  return 0;
+// Holds the call if it is the chosen one; false, with errno EINTR, when a
+// signal ended the hold and the call is to fail.
+bool GoOn() {
+  if (MaybeHold()) return true;
+  errno = EINTR;
+  return false;
 }
 
-bool HoldRead(int fd) {
-  if (Watching("read") && FdMatches(fd) && !MaybeHold()) {
-    errno = EINTR;
-    return false;
-  }
-  return true;
+// Whether an open (read, write) may go on: the file is matched only while
+// the call is watched.
+bool MayOpen(const char* path) {
+  return !(Watching("open") && NameMatches(path)) || GoOn();
 }
-
-bool HoldWrite(int fd) {
-  if (Watching("write") && FdMatches(fd) && !MaybeHold()) {
-    errno = EINTR;
-    return false;
-  }
-  return true;
+bool MayUse(const char* call, int fd) {
+  return !(Watching(call) && FdMatches(fd)) || GoOn();
 }
 
 mode_t ModeOf(int flags, va_list ap) {
   return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(ap, int)) : 0;
 }
 
+// The open named `name` in the C library, held first when it is the watched
+// one; `lead` are the arguments before the path (openat's directory).
+template <typename... Lead>
+int PassOpen(const char* name, const char* path, int flags, mode_t mode, Lead... lead) {
+  if (!MayOpen(path)) return -1;
+  return Next<int (*)(Lead..., const char*, int, mode_t)>(name)(lead..., path, flags, mode);
+}
+
 }  // namespace
+
+// The mode follows the flags only when they create a file; it has to be read
+// inside the variadic function itself.
+#define MIVOK_MODE_AFTER(flags)          \
+  va_list ap;                            \
+  va_start(ap, flags);                   \
+  const mode_t mode = ModeOf(flags, ap); \
+  va_end(ap)
 
 // Every name the C library may route an open, a read or a write through.
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  mode_t mode = ModeOf(flags, ap);
-  va_end(ap);
-  if (HoldOpen(path) < 0) return -1;
-  return Next<int (*)(const char*, int, mode_t)>("open")(path, flags, mode);
+  MIVOK_MODE_AFTER(flags);
+  return PassOpen("open", path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  mode_t mode = ModeOf(flags, ap);
-  va_end(ap);
-  if (HoldOpen(path) < 0) return -1;
-  return Next<int (*)(const char*, int, mode_t)>("open64")(path, flags, mode);
+  MIVOK_MODE_AFTER(flags);
+  return PassOpen("open64", path, flags, mode);
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  mode_t mode = ModeOf(flags, ap);
-  va_end(ap);
-  if (HoldOpen(path) < 0) return -1;
-  return Next<int (*)(int, const char*, int, mode_t)>("openat")(dirfd, path, flags, mode);
+  MIVOK_MODE_AFTER(flags);
+  return PassOpen("openat", path, flags, mode, dirfd);
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  mode_t mode = ModeOf(flags, ap);
-  va_end(ap);
-  if (HoldOpen(path) < 0) return -1;
-  return Next<int (*)(int, const char*, int, mode_t)>("openat64")(dirfd, path, flags, mode);
+  MIVOK_MODE_AFTER(flags);
+  return PassOpen("openat64", path, flags, mode, dirfd);
 }
 
 int __open_2(const char* path, int flags) {
-  if (HoldOpen(path) < 0) return -1;
+  if (!MayOpen(path)) return -1;
   return Next<int (*)(const char*, int)>("__open_2")(path, flags);
 }
 
 int __open64_2(const char* path, int flags) {
-  if (HoldOpen(path) < 0) return -1;
+  if (!MayOpen(path)) return -1;
   return Next<int (*)(const char*, int)>("__open64_2")(path, flags);
 }
 
 ssize_t read(int fd, void* buf, size_t n) {
-  if (!HoldRead(fd)) return -1;
+  if (!MayUse("read", fd)) return -1;
   return Next<ssize_t (*)(int, void*, size_t)>("read")(fd, buf, n);
 }
 
 ssize_t __read_chk(int fd, void* buf, size_t n, size_t size) {
-  if (!HoldRead(fd)) return -1;
+  if (!MayUse("read", fd)) return -1;
   return Next<ssize_t (*)(int, void*, size_t, size_t)>("__read_chk")(fd, buf, n, size);
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {
-  if (!HoldWrite(fd)) return -1;
+  if (!MayUse("write", fd)) return -1;
   return Next<ssize_t (*)(int, const void*, size_t)>("write")(fd, buf, n);
 }
 

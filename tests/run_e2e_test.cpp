@@ -43,6 +43,17 @@ struct Log {
     text += "+ " + day + " " + time + " MAIL " + message + eol;
     return *this;
   }
+  // The other system's name and address, as every session logs them.
+  Log& Who(const std::string& time, const std::string& name, const std::string& address) {
+    return Line(time, "Name: " + name).Line(time, "Address: " + address);
+  }
+  // A file sent or received whole; the marker stands at column 25.
+  Log& Sent(const std::string& time, const std::string& file, long bytes) {
+    return Line(time, " SEND " + file + " (" + std::to_string(bytes) + " bytes)");
+  }
+  Log& Received(const std::string& time, const std::string& file, long bytes) {
+    return Line(time, " RECV " + file + " (" + std::to_string(bytes) + " bytes)");
+  }
 };
 
 // A session as the front-end logs it.
@@ -55,19 +66,14 @@ struct Call {
   long received = 0;
 };
 
-std::string Amount(long bytes) {
-  return "(" + std::to_string(bytes) + " bytes)";
-}
-
 void Transfers(Log& log, const Call& c) {
-  if (c.sent > 0) log.Line(c.time, " SEND MAILPKT.PKT " + Amount(c.sent));
-  if (c.received > 0) log.Line(c.time, " RECV 0000FFFE.MO1 " + Amount(c.received));
+  if (c.sent > 0) log.Sent(c.time, "MAILPKT.PKT", c.sent);
+  if (c.received > 0) log.Received(c.time, "0000FFFE.MO1", c.received);
 }
 
 void Inbound(Log& log, const Call& c) {
   log.Line(c.time, "Incoming call at " + c.bps + " bps");
-  log.Line(c.time, "Name: " + c.name);
-  log.Line(c.time, "Address: " + c.address);
+  log.Who(c.time, c.name, c.address);
   Transfers(log, c);
   log.Line(c.time, "End of mail session");
   log.Line(c.time, "Incoming session for " + c.name);
@@ -76,8 +82,7 @@ void Inbound(Log& log, const Call& c) {
 void Outbound(Log& log, const Call& c) {
   log.Line(c.time, "Dialing " + c.address);
   log.Line(c.time, "Connected at " + c.bps + " bps");
-  log.Line(c.time, "Name: " + c.name);
-  log.Line(c.time, "Address: " + c.address);
+  log.Who(c.time, c.name, c.address);
   Transfers(log, c);
   log.Line(c.time, "End of mail session");
   log.Line(c.time, "Connection for " + c.address + " complete");
@@ -147,38 +152,6 @@ std::string Bulletin(const Config& c, const std::string& title, const std::vecto
 }
 
 // ----- The screen -----
-
-std::vector<std::string> ScreenRows(const std::string& out) {
-  std::vector<std::string> rows;
-  std::size_t start = 0;
-  while (start < out.size()) {
-    std::size_t nl = out.find('\n', start);
-    if (nl == std::string::npos) nl = out.size();
-    rows.push_back(out.substr(start, nl - start));
-    start = nl + 1;
-  }
-  return rows;
-}
-
-// The banner row (name, version, then the maker's line from three blanks),
-// the build line and the row the settings' line feed passed over; returns
-// the rows after them.
-std::vector<std::string> AfterBanner(const std::string& out) {
-  std::vector<std::string> rows = ScreenRows(out);
-  if (rows.size() < 3) {
-    ADD_FAILURE() << "no banner on the screen:\n" << out;
-    return {};
-  }
-  const std::string name = " mivok 1.12 BETA   ";
-  EXPECT_EQ(rows[0].substr(0, name.size()), name) << out;
-  EXPECT_GT(rows[0].size(), name.size()) << "maker's line missing\n" << out;
-  if (rows[0].size() > name.size()) {
-    EXPECT_NE(rows[0][name.size()], ' ') << out;
-  }
-  EXPECT_EQ(rows[1].rfind(" Erstellt am ", 0), 0u) << out;
-  EXPECT_EQ(rows[2], "") << out;
-  return std::vector<std::string>(rows.begin() + 3, rows.end());
-}
 
 // Screen rows from `first` on, joined again (a line longer than the screen
 // is wider continues on the next row).
@@ -268,43 +241,38 @@ void MixedDay(Installation& s) {
   Outbound(log1, {"09:30:00", "28800", "Hub Nord", "2:240/0", 73444, 5000000});
   // The line dropped while a file went out: that file does not count.
   log1.Line("08:15:00", "Incoming call at 9600 bps")
-      .Line("08:15:02", "Name: Wackel BBS")
-      .Line("08:15:02", "Address: 2:240/5333")
-      .Line("08:15:20", " RECV 0000FFFE.TU1 " + Amount(1280))
-      .Line("08:16:00", " SEND MAILPKT.PKT " + Amount(99999))
+      .Who("08:15:02", "Wackel BBS", "2:240/5333")
+      .Received("08:15:20", "0000FFFE.TU1", 1280)
+      .Sent("08:16:00", "MAILPKT.PKT", 99999)
       .Line("08:16:01", "Session: Carrier lost")
       .Line("08:16:01", "End of mail session")
       .Line("08:16:02", "Incoming session for Wackel BBS");
   // Wrong password, but mail went out: listed.
   log1.Line("11:00:00", "Incoming call at 2400 bps")
-      .Line("11:00:03", "Name: Neugier Point")
-      .Line("11:00:03", "Address: 2:240/5399.1")
-      .Line("11:00:04", " SEND MAILPKT.PKT " + Amount(800))
+      .Who("11:00:03", "Neugier Point", "2:240/5399.1")
+      .Sent("11:00:04", "MAILPKT.PKT", 800)
       .Line("11:00:05", "Password security violation")
       .Line("11:00:05", "Incoming session for Neugier Point");
   // Wrong password and only received bytes: left out.
   log1.Line("12:00:00", "Incoming call at 14400 bps")
-      .Line("12:00:03", "Name: Falsch BBS")
-      .Line("12:00:03", "Address: 2:240/5398")
-      .Line("12:00:04", " RECV 0000FFFE.TU1 " + Amount(5000))
+      .Who("12:00:03", "Falsch BBS", "2:240/5398")
+      .Received("12:00:04", "0000FFFE.TU1", 5000)
       .Line("12:00:05", "Password security violation")
       .Line("12:00:05", "Incoming session for Falsch BBS");
   // The operator aborted a running transfer: its bytes come off.
   log1.Line("10:10:00", "Dialing 2:246/0")
       .Line("10:10:30", "Connected at 14400 bps")
-      .Line("10:10:33", "Name: Sued Hub")
-      .Line("10:10:33", "Address: 2:246/0")
-      .Line("10:11:00", " RECV 0002FFFE.PKT " + Amount(40960))
-      .Line("10:11:40", " RECV NODEDIFF.A50 " + Amount(150000))
+      .Who("10:10:33", "Sued Hub", "2:246/0")
+      .Received("10:11:00", "0002FFFE.PKT", 40960)
+      .Received("10:11:40", "NODEDIFF.A50", 150000)
       .Line("10:11:41", "*Batch Aborted by operator")
       .Line("10:11:42", "End of mail session")
       .Line("10:11:42", "Connection for 2:246/0 complete");
   // Still running when log 1 ends.
   log1.Line("23:50:00", "Incoming call at 19200 bps")
-      .Line("23:50:02", "Name: Spaet BBS")
-      .Line("23:50:02", "Address: 2:240/7")
-      .Line("23:50:30", " SEND MAILPKT.PKT " + Amount(1023))
-      .Line("23:55:30", " RECV 0000FFFE.MO1 " + Amount(1047040));
+      .Who("23:50:02", "Spaet BBS", "2:240/7")
+      .Sent("23:50:30", "MAILPKT.PKT", 1023)
+      .Received("23:55:30", "0000FFFE.MO1", 1047040);
   WriteFile(s.dir / "logs/LINE1.LOG", log1.text);
 
   Log log3;

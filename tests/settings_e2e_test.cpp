@@ -12,28 +12,6 @@
 namespace mivok_e2e {
 namespace {
 
-// The screen report's lines (trailing blanks are already removed).
-std::vector<std::string> Lines(const std::string& out) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < out.size()) {
-    std::size_t nl = out.find('\n', start);
-    if (nl == std::string::npos) nl = out.size();
-    lines.push_back(out.substr(start, nl - start));
-    start = nl + 1;
-  }
-  return lines;
-}
-
-// Rows of the report after the banner's two rows and the row the settings'
-// line feed passes over: the first one is the row of "  Lade CFG
-// Einstellungen...".
-std::vector<std::string> AfterBanner(const std::string& out) {
-  std::vector<std::string> lines = Lines(out);
-  if (lines.size() < 3) return {};
-  return std::vector<std::string>(lines.begin() + 3, lines.end());
-}
-
 const std::vector<std::string> kBoth = {MivokBin(), Mivok2Bin()};
 
 // A working installation in a temporary directory: logs/ and out/, and a

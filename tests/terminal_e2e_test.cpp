@@ -17,101 +17,17 @@
 namespace mivok_e2e {
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
-
-std::string Output(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-bool HaveTmux() {
-  return std::system("command -v tmux >/dev/null 2>&1") == 0;
-}
-
-// One screen cell as the pane shows it: the character and its foreground
-// (-1: the terminal's own colour; otherwise the SGR number 30-37 / 90-97, or
-// 256 + n for a 256-colour index).
-struct Cell {
-  char ch = ' ';
-  int fg = -1;
-  int bg = -1;
-};
-using Row = std::vector<Cell>;
-
-// Reads `tmux capture-pane -e` output: text with SGR sequences.
-std::vector<Row> ParseCapture(const std::string& raw) {
-  std::vector<Row> rows(1);
-  int fg = -1, bg = -1;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == '\n') {
-      rows.emplace_back();
-      continue;
-    }
-    if (c == '\x1b' && i + 1 < raw.size() && raw[i + 1] == '[') {
-      std::size_t end = raw.find_first_of("ABCDHJKmsu", i + 2);
-      if (end == std::string::npos) break;
-      if (raw[end] == 'm') {
-        std::vector<int> params;
-        std::string body = raw.substr(i + 2, end - i - 2);
-        std::size_t s = 0;
-        while (s <= body.size()) {
-          std::size_t e = body.find(';', s);
-          if (e == std::string::npos) e = body.size();
-          params.push_back(e > s ? std::atoi(body.substr(s, e - s).c_str()) : 0);
-          s = e + 1;
-        }
-        for (std::size_t k = 0; k < params.size(); ++k) {
-          int p = params[k];
-          if (p == 0) {
-            fg = bg = -1;
-          } else if (p == 39) {
-            fg = -1;
-          } else if (p == 49) {
-            bg = -1;
-          } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
-            fg = p;
-          } else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) {
-            bg = p;
-          } else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
-            (p == 38 ? fg : bg) = 256 + params[k + 2];
-            k += 2;
-          }
-        }
-      }
-      i = end;
-      continue;
-    }
-    rows.back().push_back(Cell{c, fg, bg});
-  }
-  return rows;
-}
+using Row = PaneRow;
 
 std::string Text(const Row& row) {
   std::string s;
-  for (const Cell& c : row) s += c.ch;
+  for (const PaneCell& c : row) s += c.glyph;
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
 
 bool AnyColour(const Row& row) {
-  for (const Cell& c : row) {
+  for (const PaneCell& c : row) {
     if (c.fg != -1 || c.bg != -1) return true;
   }
   return false;
@@ -121,13 +37,12 @@ bool AnyColour(const Row& row) {
 class Pane {
  public:
   explicit Pane(const std::string& home) {
-    tmux_ = "tmux -L mivok-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_) +
-            " -f /dev/null";
+    tmux_ = TmuxServer("/dev/null");
     std::string shell = "env -i HOME=" + home +
                         " TERM=xterm-256color PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8"
                         " PS1='$ ' bash --norc --noprofile";
-    ok_ = std::system((tmux_ + " new-session -d -x 80 -y 25 -s t -c " + Quote(home) + " " +
-                       Quote(shell) + " \\; set -g status off >/dev/null 2>&1")
+    ok_ = std::system((tmux_ + " new-session -d -x 80 -y 25 -s t -c " + ShellQuote(home) + " " +
+                       ShellQuote(shell) + " \\; set -g status off >/dev/null 2>&1")
                           .c_str()) == 0;
   }
   ~Pane() { std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str()); }
@@ -135,16 +50,16 @@ class Pane {
 
   // Types the line and Enter.
   void Type(const std::string& line) {
-    std::system((tmux_ + " send-keys -t t -l " + Quote(line)).c_str());
+    std::system((tmux_ + " send-keys -t t -l " + ShellQuote(line)).c_str());
     std::system((tmux_ + " send-keys -t t Enter").c_str());
   }
   // Appends everything the pane's programs write to `file`.
   void Record(const std::string& file) {
-    std::system((tmux_ + " pipe-pane -t t " + Quote("cat >> " + Quote(file))).c_str());
+    std::system((tmux_ + " pipe-pane -t t " + ShellQuote("cat >> " + ShellQuote(file))).c_str());
   }
   void Key(const std::string& key) { std::system((tmux_ + " send-keys -t t " + key).c_str()); }
   std::string Capture(bool colours) {
-    return Output(tmux_ + " capture-pane -p " + (colours ? "-e " : "") + "-t t");
+    return ShellOutput(tmux_ + " capture-pane -p " + (colours ? "-e " : "") + "-t t");
   }
   // What ends a typed command line: the shell prints the exit code, then
   // signals a tmux channel (a signal given before anyone waits is kept).
@@ -184,7 +99,6 @@ class Pane {
   }
 
  private:
-  static inline int count_ = 0;
   std::string tmux_;
   bool ok_ = false;
 };
@@ -212,12 +126,12 @@ struct Install {
                                      (outPath.empty() ? dir / "out" : outPath) + "\r\nLINES " +
                                      lines + "\r\nINFNAME IN.BBS\r\nOUTFNAME OUT.BBS\r\n");
   }
-  std::string Cd() const { return "cd " + Quote(dir.path()); }
+  std::string Cd() const { return "cd " + ShellQuote(dir.path()); }
 };
 
-#define NEED_TMUX()                                         \
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed"; \
-  do {                                                      \
+#define NEED_TMUX()                                               \
+  if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed"; \
+  do {                                                            \
   } while (0)
 
 // Banner colours and rows, the closing row and the colours after the end;
@@ -244,7 +158,7 @@ TEST(TerminalE2E, NormalRunShowsBannerColoursAndClosingRowAndRestoresColours) {
       ASSERT_TRUE(pane.ok());
       ASSERT_EQ(pane.RunCommand(s.Cd() + "; " + bin, c.prelude), 0);
       std::string raw = pane.Capture(true);
-      std::vector<Row> rows = ParseCapture(raw);
+      std::vector<Row> rows = ParsePane(raw);
       int banner = FindRow(rows, kBannerName);
       ASSERT_GE(banner, 1) << raw;
       if (c.startRow >= 0) {
@@ -317,7 +231,7 @@ TEST(TerminalE2E, ConfigurationFaultScreens) {
       ASSERT_TRUE(pane.ok());
       ASSERT_EQ(pane.RunCommand(s.Cd() + "; " + bin), c.code);
       std::string raw = pane.Capture(true);
-      std::vector<Row> rows = ParseCapture(raw);
+      std::vector<Row> rows = ParsePane(raw);
       int banner = FindRow(rows, kBannerName);
       ASSERT_EQ(banner, 1) << raw;
       for (std::size_t i = 0; i < c.rowsAfterBuildLine.size(); ++i) {
@@ -342,7 +256,7 @@ TEST(TerminalE2E, NoColorLeavesEveryRowUncoloured) {
     ASSERT_TRUE(pane.ok());
     ASSERT_EQ(pane.RunCommand(s.Cd() + "; NO_COLOR=1 " + bin), 0);
     std::string raw = pane.Capture(true);
-    std::vector<Row> rows = ParseCapture(raw);
+    std::vector<Row> rows = ParsePane(raw);
     int banner = FindRow(rows, kBannerName);
     ASSERT_EQ(banner, 1) << raw;
     EXPECT_EQ(Text(rows[banner + 3]), "  Verarbeitung abgeschlossen!");
@@ -427,7 +341,7 @@ TEST(TerminalE2E, CtrlCWhileReadingEndsWith255AndNoBulletins) {
       // The break must end the run by itself: the held call is never released.
       ASSERT_EQ(pane.WaitExitCode(), 255) << pane.Capture(false);
       std::string text = pane.Capture(false);
-      std::vector<Row> rows = ParseCapture(pane.Capture(true));
+      std::vector<Row> rows = ParsePane(pane.Capture(true));
       int progress = FindRow(rows, "  Verarbeite Logfiles...");
       ASSERT_GE(progress, 2) << text;
       EXPECT_EQ(Text(rows[progress - 1]), "") << text;  // the settings' line feed

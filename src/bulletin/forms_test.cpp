@@ -18,6 +18,7 @@
 #include "bulletin/bulletin.h"
 #include "errors/messages.h"
 #include "platform/platform_memory.h"
+#include "support/bulletin_fixture.h"
 #include "tables/tables.h"
 
 namespace mivok {
@@ -59,64 +60,69 @@ TEST(FormNameTest, ReplacesOrAddsTheExtension) {
 
 // ----- One line at a time -----
 
-TEST(AnsiLineTest, EachCodeBecomesItsEscapeSequence) {
-  const struct {
-    const char* what;
-    std::string avatar;
-    std::string ansi;
-  } cases[] = {
-      {"plain text", "abc", "abc"},
-      {"colour with the DLE escape, bright foreground through bold", "\x16\x01\x10\x89"s,
-       "\x1b[0;1;34;40m"},
-      {"colour without the escape", "\x16\x01\x03"s, "\x1b[0;36;40m"},
-      {"red and blue trade places; the blink bit of the attribute is no blink",
-       "\x16\x01\x10\x97\x16\x01\x10\x4C"s, "\x1b[0;37;44m\x1b[0;1;31;41m"},
-      {"repeat written out", "\x19\xC4\x05"s, "\xC4\xC4\xC4\xC4\xC4"},
-      {"repeat of nothing", "x\x19 \x00y"s, "xy"},
-      {"go to", "\x16\x08\x01\x03"s, "\x1b[1;3H"},
-      {"go to a two-digit place", "\x16\x08\x17\x50"s, "\x1b[23;80H"},
-      {"clear screen and home", "\x0C"s, "\x1b[2J\x1b[H"},
-      {"the pause stays for the BBS", "\x01\x0C"s, "\x01\x1b[2J\x1b[H"},
-      {"a code cut off by the end of the line", "ab\x16\x01\x10"s, "ab"},
-      {"a repeat cut off", "ab\x19\xC4"s, "ab"},
-  };
-  for (const auto& c : cases) {
+// One AVATAR line and what its form makes of it, without the line end.
+struct LineCase {
+  const char* what;
+  std::string avatar;
+  std::string form;
+};
+
+// Each line written on its own (a fresh state each), ending in CR LF.
+template <typename WriteLine>
+void ExpectLines(const std::vector<LineCase>& cases, WriteLine write) {
+  for (const LineCase& c : cases) {
     Collect out;
-    WriteAnsiLine(c.avatar, out);
-    EXPECT_EQ(out.text, c.ansi + "\r\n") << c.what;
+    write(c.avatar, out);
+    EXPECT_EQ(out.text, c.form + "\r\n") << c.what;
   }
 }
 
+TEST(AnsiLineTest, EachCodeBecomesItsEscapeSequence) {
+  ExpectLines(
+      {
+          {"plain text", "abc", "abc"},
+          {"colour with the DLE escape, bright foreground through bold", "\x16\x01\x10\x89"s,
+           "\x1b[0;1;34;40m"},
+          {"colour without the escape", "\x16\x01\x03"s, "\x1b[0;36;40m"},
+          {"red and blue trade places; the blink bit of the attribute is no blink",
+           "\x16\x01\x10\x97\x16\x01\x10\x4C"s, "\x1b[0;37;44m\x1b[0;1;31;41m"},
+          {"repeat written out", "\x19\xC4\x05"s, "\xC4\xC4\xC4\xC4\xC4"},
+          {"repeat of nothing", "x\x19 \x00y"s, "xy"},
+          {"go to", "\x16\x08\x01\x03"s, "\x1b[1;3H"},
+          {"go to a two-digit place", "\x16\x08\x17\x50"s, "\x1b[23;80H"},
+          {"clear screen and home", "\x0C"s, "\x1b[2J\x1b[H"},
+          {"the pause stays for the BBS", "\x01\x0C"s, "\x01\x1b[2J\x1b[H"},
+          {"a code cut off by the end of the line", "ab\x16\x01\x10"s, "ab"},
+          {"a repeat cut off", "ab\x19\xC4"s, "ab"},
+      },
+      [](const std::string& avatar, Collect& out) { WriteAnsiLine(avatar, out); });
+}
+
 TEST(AsciiLineTest, NoCodesAndTheFrameInAscii) {
-  const struct {
-    const char* what;
-    std::string avatar;
-    std::string plain;
-  } cases[] = {
-      {"frame colour: corners, junctions, lines",
-       "\x16\x01\x10\x89\xDA\xC4\xC2\xB3\xC1\xBF\xC0\xD9\x19\xC4\x03"s, "+-+|++++---"},
-      {"box characters in a value colour stay", "\x16\x01\x10\x83\xC4\xB3"s, "\xC4\xB3"},
-      {"colour and cursor codes leave nothing",
-       "a\x16\x01\x10\x8F"
-       "b\x16\x08\x01\x03"
-       "c"s,
-       "abc"},
-      {"clear screen is a form feed",
-       "\x0C"
-       "Kopf"s,
-       "\x0C"
-       "Kopf"},
-      {"the clear screen after the pause is left to the next page", "\x01\x0C"s, "\x01"},
-      {"control bytes show as '?'", "a\x1b[1m\x7F\x07z"s, "a?[1m??z"},
-      {"trailing blanks left off", "\x16\x01\x10\x8F Titel\x19 \x30(Seite 1/1)\x19 \x04"s,
-       " Titel                                                (Seite 1/1)"},
-  };
-  for (const auto& c : cases) {
-    Collect out;
-    AsciiState state;
-    WriteAsciiLine(c.avatar, state, out);
-    EXPECT_EQ(out.text, c.plain + "\r\n") << c.what;
-  }
+  ExpectLines(
+      {
+          {"frame colour: corners, junctions, lines",
+           "\x16\x01\x10\x89\xDA\xC4\xC2\xB3\xC1\xBF\xC0\xD9\x19\xC4\x03"s, "+-+|++++---"},
+          {"box characters in a value colour stay", "\x16\x01\x10\x83\xC4\xB3"s, "\xC4\xB3"},
+          {"colour and cursor codes leave nothing",
+           "a\x16\x01\x10\x8F"
+           "b\x16\x08\x01\x03"
+           "c"s,
+           "abc"},
+          {"clear screen is a form feed",
+           "\x0C"
+           "Kopf"s,
+           "\x0C"
+           "Kopf"},
+          {"the clear screen after the pause is left to the next page", "\x01\x0C"s, "\x01"},
+          {"control bytes show as '?'", "a\x1b[1m\x7F\x07z"s, "a?[1m??z"},
+          {"trailing blanks left off", "\x16\x01\x10\x8F Titel\x19 \x30(Seite 1/1)\x19 \x04"s,
+           " Titel                                                (Seite 1/1)"},
+      },
+      [](const std::string& avatar, Collect& out) {
+        AsciiState state;
+        WriteAsciiLine(avatar, state, out);
+      });
 }
 
 TEST(AsciiLineTest, TheFrameColourCarriesOverToTheNextLine) {
@@ -255,14 +261,10 @@ Session SessionAt(int i) {
           "512  b"};
 }
 
-class FormsTest : public ::testing::Test {
+class FormsTest : public test::BulletinTest {
  protected:
   void SetUp() override {
-    sys.AddDirectory(dir_);
-    ReserveSessionTables(tables, sys);
-    ClearSessionTables(tables);
-    ResetSessionTables(tables);
-    sys.StartScreen(8);
+    BulletinTest::SetUp();
     bl.directory = dir_;
     bl.inboundName = "MAILIN.AVT";
     bl.outboundName = "MAILOUT";
@@ -275,9 +277,7 @@ class FormsTest : public ::testing::Test {
     bl.forms.ansi = bl.forms.ascii = bl.forms.html = true;
     bl.day = Date{2026, 12, 16};
   }
-  void TearDown() override { ReleaseSessionTables(tables, sys); }
-
-  void Write() { WriteBulletins(sys, sys.console(), stop, bl, tables, 7); }
+  void Write() { WriteBulletins(sys, sys.console(), stop, bl, tables, kProgressRow); }
   void Reset() {
     ResetSessionTables(tables);
     ClearSessionTables(tables);
@@ -293,22 +293,6 @@ class FormsTest : public ::testing::Test {
     }
     return sessions;
   }
-  std::string Read(const std::string& name) {
-    EXPECT_TRUE(sys.Exists(dir_ + "\\" + name)) << name;
-    return sys.Contents(dir_ + "\\" + name);
-  }
-  std::vector<std::string> Files() {
-    std::vector<std::string> names;
-    for (const std::string& path : sys.Files(dir_))
-      names.push_back(path.substr(path.rfind('\\') + 1));
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  std::string dir_ = "C:\\BBS\\OUT";
-  MemoryPlatform sys;
-  ErrorStop stop{&sys};
-  SessionTables tables;
   BulletinLayout bl;
   Layout layout;
 };

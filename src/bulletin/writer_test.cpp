@@ -17,6 +17,7 @@
 #include "errors/messages.h"
 #include "platform/platform_memory.h"
 #include "support/bulletin_bytes.h"
+#include "support/bulletin_fixture.h"
 #include "support/run_end.h"
 #include "tables/tables.h"
 
@@ -39,21 +40,15 @@ std::string TimeOf(int minutes) {
 
 // ----- The fixture: bulletins and screen on the in-memory platform -----
 
-class BulletinWriterTest : public ::testing::Test {
+class BulletinWriterTest : public test::BulletinTest {
  protected:
   void SetUp() override {
-    sys.AddDirectory(dir_);
-    ReserveSessionTables(tables, sys);
-    ClearSessionTables(tables);
-    ResetSessionTables(tables);
-    sys.StartScreen(8);
+    BulletinTest::SetUp();
     SetLayout(inLayout, outLayout);
     layout.directory = dir_;
     layout.inboundName = "IN.BBS";
     layout.outboundName = "OUT.BBS";
   }
-  void TearDown() override { ReleaseSessionTables(tables, sys); }
-
   void SetLayout(const Layout& in, const Layout& out) {
     layout.bbsName = in.bbs;
     layout.inboundTitle = in.title;
@@ -70,12 +65,8 @@ class BulletinWriterTest : public ::testing::Test {
     return WriteBulletins(sys, sys.console(), stop, layout, tables, kProgressRow);
   }
 
-  std::string ReadFile(const std::string& name) {
-    EXPECT_TRUE(sys.Exists(dir_ + "\\" + name)) << name;
-    return sys.Contents(dir_ + "\\" + name);
-  }
-  std::string Inbound() { return ReadFile("IN.BBS"); }
-  std::string Outbound() { return ReadFile("OUT.BBS"); }
+  std::string Inbound() { return Read("IN.BBS"); }
+  std::string Outbound() { return Read("OUT.BBS"); }
 
   // Runs the writer expecting a fatal end; returns its exit code.
   int EndCode() {
@@ -87,12 +78,7 @@ class BulletinWriterTest : public ::testing::Test {
     return false;
   }
 
-  static constexpr int kProgressRow = 7;
-  MemoryPlatform sys;
-  ErrorStop stop{&sys};
-  SessionTables tables;
   BulletinLayout layout;
-  std::string dir_ = "C:\\BBS\\OUT";
   Layout inLayout{"Testbox Nord",
                   {"Zeit", "System", "Adresse", "Bps", "Sent", "Empf."},
                   "Eingehende Mail-Sitzungen"};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "platform/platform_memory.h"
@@ -96,6 +97,20 @@ TEST(ErrorMessageTextTest, EveryNumberedMessage) {
   };
   for (const auto& row : table)
     EXPECT_EQ(std::string(ErrorMessageText(row.code)), Cp437(row.text)) << row.code;
+}
+
+// Beside the table: every number below 256 (and -206) that has a text has
+// one of its own, so two faults can never read alike on the screen.
+TEST(ErrorMessageTextTest, NumbersWithATextHaveDistinctTexts) {
+  const std::string unknown = ErrorMessageText(-1);
+  std::map<std::string, int> seen;
+  for (int code = -206; code < 256; ++code) {
+    const std::string text = ErrorMessageText(code);
+    EXPECT_FALSE(text.empty()) << code;
+    if (text == unknown) continue;
+    const auto [at, fresh] = seen.emplace(text, code);
+    EXPECT_TRUE(fresh) << code << " reads like " << at->second << ": " << text;
+  }
 }
 
 TEST(ExitCodeForTest, LowEightBits) {

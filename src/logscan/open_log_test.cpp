@@ -9,18 +9,8 @@
 namespace mivok {
 namespace {
 
-using test::L;
-using test::LogTest;
-using test::Row;
-using Rows = std::vector<Row>;
-
-using test::kEnd;
-using test::kMivok2PathMax;
-using test::kMivokPathMax;
-using test::kName;
-using test::kSend;
-using test::kStart;
-using test::kSummary;
+// The log fixture: its line builder, rows, log pieces and path limits.
+using namespace test;
 
 // The first line of the log now open on the text file.
 std::string FirstLine(TextFile& file) {

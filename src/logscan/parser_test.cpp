@@ -11,10 +11,8 @@
 namespace mivok {
 namespace {
 
-using test::L;
-using test::LogTest;
-using test::Row;
-using Rows = std::vector<Row>;
+// The log fixture: its line builder, rows and log pieces.
+using namespace test;
 using namespace std::string_literals;
 
 std::string Send(int bytes, const std::string& time = "08:15:40") {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
+#include "errors/messages.h"
 #include "platform/host.h"
 
 namespace mivok {
@@ -23,6 +25,19 @@ TEST(DosErrorTest, SystemErrorsMapToDosNumbers) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DosErrorFromErrno(c.err, c.writing), c.dos) << c.err << (c.writing ? " w" : " r");
+  }
+}
+
+// Whatever the system reports, the run stops with a number the error stop
+// has a text for: an error never reaches the sysop as "Unbekannter Fehler".
+TEST(DosErrorTest, EverySystemErrorBecomesANumberWithItsOwnText) {
+  const std::string unknown = ErrorMessageText(-1);
+  for (int err = 1; err < 200; ++err) {
+    for (bool writing : {false, true}) {
+      const int dos = DosErrorFromErrno(err, writing);
+      EXPECT_NE(dos, 0) << err << " is no success";
+      EXPECT_NE(ErrorMessageText(dos), unknown) << err << (writing ? " w" : " r") << ": " << dos;
+    }
   }
 }
 

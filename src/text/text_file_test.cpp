@@ -42,12 +42,25 @@ Result ReadAll(const std::string& data, std::vector<std::size_t> blocks = {}, in
 
 using Lines = std::vector<std::string>;
 
+// A file's bytes and the lines read from it, the file arriving in reads of
+// the given sizes (empty: as asked).
+struct LinesCase {
+  const char* name;
+  std::string data;
+  Lines lines;
+  std::vector<std::size_t> blocks = {};
+};
+
+void ExpectLines(const LinesCase& c, const std::vector<std::size_t>& blocks) {
+  Result r = ReadAll(c.data, blocks);
+  EXPECT_EQ(r.error, 0) << c.name;
+  EXPECT_EQ(r.lines, c.lines) << c.name;
+}
+
+// Each case read whole and one byte at a time: a line end or a Ctrl-Z then
+// stands on every buffer boundary there is.
 TEST(TextFileTest, LineEndsAndCtrlZ) {
-  struct Case {
-    const char* name;
-    std::string data;
-    Lines lines;
-  } cases[] = {
+  const LinesCase cases[] = {
       {"CR LF", "a\r\nb\r\n", {"a", "b"}},
       {"CR alone", "a\rb\r", {"a", "b"}},
       {"LF alone (files from Unix tools)", "a\nb\n", {"a", "b"}},
@@ -74,9 +87,8 @@ TEST(TextFileTest, LineEndsAndCtrlZ) {
       {"blanks and tabs kept", "  a\t \r\n", {"  a\t "}},
   };
   for (const auto& c : cases) {
-    Result r = ReadAll(c.data);
-    EXPECT_EQ(r.error, 0) << c.name;
-    EXPECT_EQ(r.lines, c.lines) << c.name;
+    ExpectLines(c, {});
+    ExpectLines(c, {1});
   }
 }
 
@@ -108,30 +120,21 @@ TEST(TextFileTest, LongLinesKeepTheFirst255Characters) {
 }
 
 TEST(TextFileTest, LineEndAndCtrlZOnBufferBoundaries) {
-  struct Case {
-    const char* name;
-    std::string data;
-    std::vector<std::size_t> blocks;
-    Lines lines;
-  } cases[] = {
+  const LinesCase cases[] = {
       // The LF that belongs to a CR arrives with the next read.
-      {"CR | LF", "ab\r\ncd\r\n", {3}, {"ab", "cd"}},
-      {"CR | LF at the end", "ab\r\n", {3}, {"ab"}},
-      {"CR | CR", "ab\r\rcd", {3}, {"ab", "", "cd"}},
-      {"line across reads", "abcdef\r\ngh", {2}, {"abcdef", "gh"}},
+      {"CR | LF", "ab\r\ncd\r\n", {"ab", "cd"}, {3}},
+      {"CR | LF at the end", "ab\r\n", {"ab"}, {3}},
+      {"CR | CR", "ab\r\rcd", {"ab", "", "cd"}, {3}},
+      {"line across reads", "abcdef\r\ngh", {"abcdef", "gh"}, {2}},
       {"line across reads, Ctrl-Z next",
        "abc\x1A"
        "def\r\n",
-       {3},
-       {"abc"}},
-      {"line across reads, end of file next", "abcdef", {3}, {"abcdef"}},
-      {"line across reads, CR next", "abc\rdef", {3}, {"abc", "def"}},
+       {"abc"},
+       {3}},
+      {"line across reads, end of file next", "abcdef", {"abcdef"}, {3}},
+      {"line across reads, CR next", "abc\rdef", {"abc", "def"}, {3}},
   };
-  for (const auto& c : cases) {
-    Result r = ReadAll(c.data, c.blocks);
-    EXPECT_EQ(r.error, 0) << c.name;
-    EXPECT_EQ(r.lines, c.lines) << c.name;
-  }
+  for (const auto& c : cases) ExpectLines(c, c.blocks);
 }
 
 TEST(TextFileTest, MegabyteLineWithoutLineEndAcrossBufferFills) {

@@ -44,7 +44,9 @@ inline std::ostream& operator<<(std::ostream& os, const Row& r) {
             << "|" << r.sent << "|" << r.received << "}";
 }
 
-inline std::vector<Row> Rows(const SessionTable& t) {
+using Rows = std::vector<Row>;
+
+inline Rows RowsOf(const SessionTable& t) {
   std::vector<Row> rows;
   for (int k = 1; k <= TableCount(t); ++k) {
     const SessionRecord& r = RecordAt(t, k);
@@ -128,8 +130,8 @@ class LogTestOn : public ::testing::Test {
     NewScanner();
   }
 
-  std::vector<Row> Inbound() const { return Rows(tables.inbound); }
-  std::vector<Row> Outbound() const { return Rows(tables.outbound); }
+  Rows Inbound() const { return RowsOf(tables.inbound); }
+  Rows Outbound() const { return RowsOf(tables.outbound); }
 
   P sys;
   ErrorStop stop{&sys};
