@@ -43,6 +43,23 @@ struct Log {
     text += "+ " + day + " " + time + " MAIL " + message + eol;
     return *this;
   }
+  // A session's first lines: a call answered, or a system dialled and the
+  // connection made.
+  Log& Answered(const std::string& time, const std::string& bps) {
+    return Line(time, "Incoming call at " + bps + " bps");
+  }
+  Log& Dialled(const std::string& time, const std::string& address, const std::string& connected,
+               const std::string& bps) {
+    return Line(time, "Dialing " + address).Line(connected, "Connected at " + bps + " bps");
+  }
+  // The mail session's end, then the session's summary line.
+  Log& MailEnd(const std::string& time) { return Line(time, "End of mail session"); }
+  Log& InboundSummary(const std::string& time, const std::string& name) {
+    return Line(time, "Incoming session for " + name);
+  }
+  Log& OutboundSummary(const std::string& time, const std::string& address) {
+    return Line(time, "Connection for " + address + " complete");
+  }
   // The other system's name and address, as every session logs them.
   Log& Who(const std::string& time, const std::string& name, const std::string& address) {
     return Line(time, "Name: " + name).Line(time, "Address: " + address);
@@ -72,20 +89,17 @@ void Transfers(Log& log, const Call& c) {
 }
 
 void Inbound(Log& log, const Call& c) {
-  log.Line(c.time, "Incoming call at " + c.bps + " bps");
+  log.Answered(c.time, c.bps);
   log.Who(c.time, c.name, c.address);
   Transfers(log, c);
-  log.Line(c.time, "End of mail session");
-  log.Line(c.time, "Incoming session for " + c.name);
+  log.MailEnd(c.time).InboundSummary(c.time, c.name);
 }
 
 void Outbound(Log& log, const Call& c) {
-  log.Line(c.time, "Dialing " + c.address);
-  log.Line(c.time, "Connected at " + c.bps + " bps");
+  log.Dialled(c.time, c.address, c.time, c.bps);
   log.Who(c.time, c.name, c.address);
   Transfers(log, c);
-  log.Line(c.time, "End of mail session");
-  log.Line(c.time, "Connection for " + c.address + " complete");
+  log.MailEnd(c.time).OutboundSummary(c.time, c.address);
 }
 
 // ----- MIVOK.CFG -----
@@ -240,43 +254,42 @@ void MixedDay(Installation& s) {
   Inbound(log1, {"14:05:10", "14400", "Zeta Box", "2:240/100@fidonet", 1536, 20480});
   Outbound(log1, {"09:30:00", "28800", "Hub Nord", "2:240/0", 73444, 5000000});
   // The line dropped while a file went out: that file does not count.
-  log1.Line("08:15:00", "Incoming call at 9600 bps")
+  log1.Answered("08:15:00", "9600")
       .Who("08:15:02", "Wackel BBS", "2:240/5333")
       .Received("08:15:20", "0000FFFE.TU1", 1280)
       .Sent("08:16:00", "MAILPKT.PKT", 99999)
       .Line("08:16:01", "Session: Carrier lost")
-      .Line("08:16:01", "End of mail session")
-      .Line("08:16:02", "Incoming session for Wackel BBS");
+      .MailEnd("08:16:01")
+      .InboundSummary("08:16:02", "Wackel BBS");
   // Wrong password, but mail went out: listed.
-  log1.Line("11:00:00", "Incoming call at 2400 bps")
+  log1.Answered("11:00:00", "2400")
       .Who("11:00:03", "Neugier Point", "2:240/5399.1")
       .Sent("11:00:04", "MAILPKT.PKT", 800)
       .Line("11:00:05", "Password security violation")
-      .Line("11:00:05", "Incoming session for Neugier Point");
+      .InboundSummary("11:00:05", "Neugier Point");
   // Wrong password and only received bytes: left out.
-  log1.Line("12:00:00", "Incoming call at 14400 bps")
+  log1.Answered("12:00:00", "14400")
       .Who("12:00:03", "Falsch BBS", "2:240/5398")
       .Received("12:00:04", "0000FFFE.TU1", 5000)
       .Line("12:00:05", "Password security violation")
-      .Line("12:00:05", "Incoming session for Falsch BBS");
+      .InboundSummary("12:00:05", "Falsch BBS");
   // The operator aborted a running transfer: its bytes come off.
-  log1.Line("10:10:00", "Dialing 2:246/0")
-      .Line("10:10:30", "Connected at 14400 bps")
+  log1.Dialled("10:10:00", "2:246/0", "10:10:30", "14400")
       .Who("10:10:33", "Sued Hub", "2:246/0")
       .Received("10:11:00", "0002FFFE.PKT", 40960)
       .Received("10:11:40", "NODEDIFF.A50", 150000)
       .Line("10:11:41", "*Batch Aborted by operator")
-      .Line("10:11:42", "End of mail session")
-      .Line("10:11:42", "Connection for 2:246/0 complete");
+      .MailEnd("10:11:42")
+      .OutboundSummary("10:11:42", "2:246/0");
   // Still running when log 1 ends.
-  log1.Line("23:50:00", "Incoming call at 19200 bps")
+  log1.Answered("23:50:00", "19200")
       .Who("23:50:02", "Spaet BBS", "2:240/7")
       .Sent("23:50:30", "MAILPKT.PKT", 1023)
       .Received("23:55:30", "0000FFFE.MO1", 1047040);
   WriteFile(s.dir / "logs/LINE1.LOG", log1.text);
 
   Log log3;
-  log3.Line("23:59:58", "Incoming session for Spaet BBS");
+  log3.InboundSummary("23:59:58", "Spaet BBS");
   // Another day's session: its summary line must not list Spaet BBS again.
   log3.text += yesterday.text;
   Inbound(log3, {"06:00:00", "28800", "Frueh Box", "2:2426/3000", 5600, 12000});
