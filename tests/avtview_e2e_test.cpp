@@ -197,12 +197,7 @@ TEST(AvtviewE2E, HandBuiltBulletinPagesShowTheirLayoutAndColours) {
 // between them.
 std::vector<Rows> TextScreens(const std::string& out) {
   std::vector<Rows> screens(1);
-  std::size_t pos = 0;
-  while (pos < out.size()) {
-    std::size_t nl = out.find('\n', pos);
-    if (nl == std::string::npos) nl = out.size();
-    std::string line = out.substr(pos, nl - pos);
-    pos = nl + 1;
+  for (const std::string& line : ScreenRows(out)) {
     if (line == "\f") {
       screens.emplace_back();
     } else {
