@@ -358,7 +358,7 @@ BulletinsWritten WriteBulletins(Platform& sys, Console& con, const ErrorStop& st
   CreateBulletin(inbound, directory.view(), layout.inboundName.view(), layout.forms);
   CreateBulletin(outbound, directory.view(), layout.outboundName.view(), layout.forms);
 
-  ConGotoXY(con, 3, progressRow);
+  ConGoTo(con, progressRow, 3);
   ConWrite(con, "Sortiere DatenArrays...    ");
   ConLineEnd(con);
 

@@ -93,7 +93,7 @@ int RunProgram(Run& run) {
   }
   ClearSessionTables(run.tables);
   SaveColors(run);
-  ConGotoXY(con, 1, ConWhereY(con));
+  ConGoTo(con, ConWhereY(con), 1);
 
   ConSetForeground(con, 15);
   ConLineFeed(con);
@@ -136,7 +136,7 @@ int RunProgram(Run& run) {
       WriteBulletins(sys, con, run.stop, LayoutOf(settings, ReportDate(run.reportDay, sys)),
                      run.tables, run.progressRow);
 
-  ConGotoXY(con, 3, ConWhereY(con) - 1);
+  ConGoTo(con, ConWhereY(con) - 1, 3);
   ConWrite(con, "Verarbeitung abgeschlossen!                           ");
   ConLineEnd(con);
   ShowLogNotices(run);

@@ -60,7 +60,7 @@ const char* FormWord(FormKind kind) {
 [[noreturn]] void StopSameFile(Platform& sys, const RunFile& output, const RunFile& other) {
   Console& con = sys.console();
   ConSetForeground(con, 7);
-  ConGotoXY(con, 1, ConWhereY(con));
+  ConGoTo(con, ConWhereY(con), 1);
   Str line("  Fehler in MIVOK.CFG (");
   line.Append(output.role.view());
   line.Append("): Ausgabedatei ist zugleich ");

@@ -128,7 +128,7 @@ void ShowError(Platform& sys, std::int16_t code, std::string_view detail) {
   Console& con = sys.console();
   ConSetForeground(con, 7);
   // Over the caller's last row; on the top row the move is ignored.
-  ConGotoXY(con, 1, ConWhereY(con) - 1);
+  ConGoTo(con, ConWhereY(con) - 1, 1);
   // Written piece by piece: a detail of 255 characters must not be cut.
   ConWrite(con, "  Fehler ");
   ConWrite(con, DecimalText(code).view());

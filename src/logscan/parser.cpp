@@ -148,7 +148,7 @@ LogScanner::LogScanner(Console& con, const ErrorStop& stop, SessionTables& table
 void LogScanner::ProgressMark(std::int32_t& counter) {
   Console& con = con_;
   // The move only sets the model's cursor: skipped when it is there already.
-  if (con.col != 25 || con.row != progressRow_) ConGotoXY(con, 25, progressRow_);
+  if (con.col != 25 || con.row != progressRow_) ConGoTo(con, progressRow_, 25);
   if (counter == 100 || counter == 200) {
     ConWriteChar(con, '>');
   } else if (counter == 300) {

@@ -45,7 +45,7 @@ void ConSetBackground(Console& con, int color) {
   con.attr = static_cast<std::uint8_t>((con.attr & 0x8F) | ((color & 0x07) << 4));
 }
 
-void ConGotoXY(Console& con, int col, int row) {
+void ConGoTo(Console& con, int row, int col) {
   if (col < 1 || col > con.width || row < 1 || row > con.height) return;
   con.col = col;
   con.row = row;
@@ -119,6 +119,26 @@ void ConLineFeed(Console& con) {
 
 void ConFlush(Console& con) {
   if (con.out) con.out->Flush(con);
+}
+
+// ----- The plain report -----
+
+void PlainReport::Scroll(const Console& con) {
+  // Row 1 is about to leave the screen: print it now so nothing is lost.
+  if (con.firstRowWritten == 1) Emit(con, 1);
+}
+
+void PlainReport::Finish(const Console& con) {
+  if (con.firstRowWritten != 0) {
+    for (int r = con.firstRowWritten; r <= con.lastRowWritten; ++r) Emit(con, r);
+  }
+  Done();
+}
+
+void PlainReport::Emit(const Console& con, int row) {
+  int n = con.width;
+  while (n > 0 && con.cells[row - 1][n - 1].ch == ' ') --n;
+  EmitRow(con, row, n);
 }
 
 std::string ConRowText(const Console& con, int row) {

@@ -42,6 +42,28 @@ class ConsoleOutput {
   virtual void Finish(const Console& con) = 0;
 };
 
+// The output of a run that draws no screen (no terminal, or a quiet run):
+// the screen stays in the model, and its written rows are printed as plain
+// lines when the run ends; a row about to scroll away is printed at once.
+// How a row is written is the system's.
+class PlainReport : public ConsoleOutput {
+ public:
+  void Put(const Console&, int, int) override {}
+  void Scroll(const Console& con) override;
+  void Flush(const Console&) override {}
+  void Finish(const Console& con) override;
+
+ protected:
+  // One row (1-based): its first `length` cells, the trailing blanks left
+  // off, then the end of the line.
+  virtual void EmitRow(const Console& con, int row, int length) = 0;
+  // After the last row.
+  virtual void Done() {}
+
+ private:
+  void Emit(const Console& con, int row);
+};
+
 // What a pending break stands for: the break key (Ctrl-C), or a request to
 // end the run from outside, with the number of the signal that brought it.
 constexpr int kBreakKey = 1;
@@ -73,8 +95,8 @@ void ConReset(Console& con, int width, int height, int row, int col, std::uint8_
 
 void ConSetForeground(Console& con, int color);
 void ConSetBackground(Console& con, int color);
-// Moves outside the screen are ignored.
-void ConGotoXY(Console& con, int col, int row);
+// Puts the cursor at (row, col); moves outside the screen are ignored.
+void ConGoTo(Console& con, int row, int col);
 int ConWhereX(const Console& con);
 int ConWhereY(const Console& con);
 // Writes bytes at the cursor: CR returns to column 1, LF moves one row down

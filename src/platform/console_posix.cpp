@@ -247,25 +247,15 @@ void TerminalOutput::MaybeFlush() {
 
 // ----- PlainOutput -----
 
-void PlainOutput::Scroll(const Console& con) {
-  // Row 1 is about to leave the screen: print it now so nothing is lost.
-  if (con.firstRowWritten == 1) EmitRow(con, 1);
-}
-
-void PlainOutput::Finish(const Console& con) {
-  if (con.firstRowWritten != 0) {
-    for (int r = con.firstRowWritten; r <= con.lastRowWritten; ++r) EmitRow(con, r);
-  }
-  out_.Flush();
-}
-
-void PlainOutput::EmitRow(const Console& con, int r) {
-  int n = con.width;
-  while (n > 0 && con.cells[r - 1][n - 1].ch == ' ') --n;
-  for (int c = 0; c < n; ++c) {
+void PlainOutput::EmitRow(const Console& con, int r, int length) {
+  for (int c = 0; c < length; ++c) {
     AddGlyph(out_, static_cast<unsigned char>(con.cells[r - 1][c].ch), utf8_);
   }
   out_.Add("\n");
+}
+
+void PlainOutput::Done() {
+  out_.Flush();
 }
 
 // ----- The host's console -----
@@ -284,7 +274,9 @@ void OnEndRequest(int signal) {
 }
 
 // The one standard output of the process, shared by the console and the
-// error output (which flushes it first).
+// error output (which flushes it first).  Global as standard output is: one
+// buffer per process, whichever platform object writes, keeps the lines in
+// their order.
 OutputSink gOut;
 
 void ReportConsoleFailure(void* context, int dosError) {

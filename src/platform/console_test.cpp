@@ -78,23 +78,23 @@ TEST_F(ConsoleTest, TextTakesTheCurrentAttribute) {
 
 TEST_F(ConsoleTest, MovesOutsideTheScreenAreIgnored) {
   sys.StartScreen(7, 9);
-  const int outside[][2] = {{0, 5}, {81, 5}, {5, 0}, {5, 26}, {-1, -1}, {200, 3}};
+  const int outside[][2] = {{5, 0}, {5, 81}, {0, 5}, {26, 5}, {-1, -1}, {3, 200}};  // row, col
   for (const auto& m : outside) {
-    ConGotoXY(con, m[0], m[1]);
+    ConGoTo(con, m[0], m[1]);
     ExpectCursor(7, 9);
   }
-  ConGotoXY(con, 80, 25);
+  ConGoTo(con, 25, 80);
   ExpectCursor(25, 80);
-  ConGotoXY(con, 1, 1);
+  ConGoTo(con, 1, 1);
   ExpectCursor(1, 1);
 }
 
 TEST_F(ConsoleTest, BottomRowScrollsUp) {
   sys.StartScreen(1);
   ConWrite(con, "top");
-  ConGotoXY(con, 1, 2);
+  ConGoTo(con, 2, 1);
   ConWrite(con, "second");
-  ConGotoXY(con, 4, 25);
+  ConGoTo(con, 25, 4);
   ConWrite(con, "bottom");
   ConLineEnd(con);
   ExpectCursor(25, 1);
@@ -116,7 +116,7 @@ TEST_F(ConsoleTest, WritingPastColumn80ContinuesOnTheNextRow) {
   EXPECT_EQ(sys.Row(4), "c");
   ExpectCursor(4, 2);
   // In the bottom right corner the screen scrolls.
-  ConGotoXY(con, 80, 25);
+  ConGoTo(con, 25, 80);
   ConWrite(con, "xy");
   EXPECT_EQ(sys.Row(24), std::string(79, ' ') + "x");
   EXPECT_EQ(sys.Row(25), "y");
@@ -142,7 +142,7 @@ TEST_F(ConsoleTest, PendingBreakShowsCaretCAtTheNextOutputAndEnds255) {
   pressed = 1;
   // Colour changes and moves are no output: the break waits.
   ConSetForeground(con, 14);
-  ConGotoXY(con, 4, 5);
+  ConGoTo(con, 5, 4);
   EXPECT_EQ(sys.Row(5), "ok");
   EXPECT_EQ(test::EndCode([&] { ConWrite(con, "never shown"); }), 255);
   EXPECT_EQ(sys.Row(5), "ok ^C");

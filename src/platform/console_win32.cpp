@@ -152,31 +152,19 @@ class WindowOutput : public ConsoleOutput {
   WORD attrs_[kRun];
 };
 
-// No console: keep the screen in the model and print its rows at the end,
-// code page 437 bytes as they are, one line feed after each row.
-class PlainOutput : public ConsoleOutput {
+// No console: the plain report, code page 437 bytes as they are, each row
+// handed to the file or pipe as it is printed.
+class PlainOutput : public PlainReport {
  public:
   PlainOutput(HostPlatform* sys, HANDLE out) : sys_(sys), out_(out) {}
-  void Put(const Console&, int, int) override {}
-  void Scroll(const Console& con) override {
-    // Row 1 is about to leave the screen: print it now so nothing is lost.
-    if (con.firstRowWritten == 1) EmitRow(con, 1);
-  }
-  void Flush(const Console&) override {}
-  void Finish(const Console& con) override {
-    if (con.firstRowWritten == 0) return;
-    for (int r = con.firstRowWritten; r <= con.lastRowWritten; ++r) EmitRow(con, r);
-  }
 
  private:
-  void EmitRow(const Console& con, int r) {
+  void EmitRow(const Console& con, int r, int length) override {
     if (failed_) return;
     char line[kMaxScreenCols + 1];
-    int n = con.width;
-    while (n > 0 && con.cells[r - 1][n - 1].ch == ' ') --n;
-    for (int c = 0; c < n; ++c) line[c] = con.cells[r - 1][c].ch;
-    line[n] = '\n';
-    DWORD err = WriteAll(out_, line, static_cast<std::size_t>(n) + 1);
+    for (int c = 0; c < length; ++c) line[c] = con.cells[r - 1][c].ch;
+    line[length] = '\n';
+    DWORD err = WriteAll(out_, line, static_cast<std::size_t>(length) + 1);
     if (err != 0) {
       failed_ = true;
       if (sys_ && sys_->onConsoleFailure)
@@ -188,8 +176,6 @@ class PlainOutput : public ConsoleOutput {
   HANDLE out_;
   bool failed_ = false;
 };
-
-WindowOutput* gWindow = nullptr;
 
 }  // namespace
 
@@ -241,7 +227,6 @@ void HostPlatform::AttachRealConsole(bool quiet) {
   }
   ConReset(con_, width, height, row, col, static_cast<std::uint8_t>(cellAttr & 0xFF));
   static WindowOutput window(this, out, info.srWindow.Left, top, info.wAttributes);
-  gWindow = &window;
   output_ = &window;
   con_.out = output_;
 }
@@ -270,7 +255,8 @@ int HostPlatform::WriteTextLine(std::string_view line, bool errorOutput) {
     if (!::WriteConsoleW(h, wide, static_cast<DWORD>(n), &w, nullptr)) {
       return DosErrorFromWin32(::GetLastError(), true);
     }
-    if (gWindow) gWindow->leaveCursor = true;
+    // The line stands below the model's screen: the cursor stays after it.
+    if (auto* window = dynamic_cast<WindowOutput*>(output_)) window->leaveCursor = true;
     return 0;
   }
   char buf[512];

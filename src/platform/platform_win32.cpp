@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/text_win32.h"
@@ -197,7 +198,9 @@ int HostPlatform::Remove(std::string_view path) {
 
 namespace {
 
-// The new files not yet in place, removed at every end of the run.
+// The new files not yet in place, removed at every end of the run: global
+// because the console's control handler, on a thread of its own, removes
+// them too.
 struct PendingFile {
   bool used = false;
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -298,14 +301,14 @@ DWORD CopyInPlace(const wchar_t* temp, const wchar_t* target) {
   HANDLE to = ::CreateFileW(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD err = to == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
-  static char buf[64 * 1024];
+  std::vector<char> buf(64 * 1024);
   while (err == ERROR_SUCCESS) {
     DWORD got = 0, put = 0;
-    if (!::ReadFile(from, buf, sizeof buf, &got, nullptr)) {
+    if (!::ReadFile(from, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) {
       err = ::GetLastError();
     } else if (got == 0) {
       break;
-    } else if (!::WriteFile(to, buf, got, &put, nullptr)) {
+    } else if (!::WriteFile(to, buf.data(), got, &put, nullptr)) {
       err = ::GetLastError();
     } else if (put != got) {
       err = ERROR_DISK_FULL;

@@ -91,17 +91,14 @@ class TerminalOutput : public ConsoleOutput {
   int pendingBottom_ = 0;
 };
 
-class PlainOutput : public ConsoleOutput {
+// The plain report written into a sink, in code page 437 or UTF-8.
+class PlainOutput : public PlainReport {
  public:
   PlainOutput(OutputSink& sink, bool utf8) : out_(sink), utf8_(utf8) {}
 
-  void Put(const Console&, int, int) override {}
-  void Scroll(const Console& con) override;
-  void Flush(const Console&) override {}
-  void Finish(const Console& con) override;
-
  private:
-  void EmitRow(const Console& con, int row);
+  void EmitRow(const Console& con, int row, int length) override;
+  void Done() override;
 
   OutputSink& out_;
   bool utf8_;

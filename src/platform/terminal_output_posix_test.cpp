@@ -144,13 +144,13 @@ TEST_F(TerminalTest, NoColourMeansNoColourCodes) {
 TEST_F(TerminalTest, CursorMovesAreRelative) {
   Terminal(10);
   Write("hello");
-  ConGotoXY(*con, 20, 8);
+  ConGoTo(*con, 8, 20);
   Write("x");
-  ConGotoXY(*con, 3, 12);
+  ConGoTo(*con, 12, 3);
   Write("y");
-  ConGotoXY(*con, 1, 12);
+  ConGoTo(*con, 12, 1);
   Write("z");
-  ConGotoXY(*con, 4, 12);
+  ConGoTo(*con, 12, 4);
   Write("w");
   // The changed cells go out row by row from the top, each row from the left.
   EXPECT_EQ(Sent(), "\x1b[2A\r\x1b[19Cx\x1b[2B\rhello\x1b[2B\rz\x1b[1Cyw");
@@ -167,7 +167,7 @@ TEST_F(TerminalTest, ACellRewrittenBeforeTheHandOverIsSentOnce) {
   Terminal(10);
   // The progress mark: the same cell written over and over while a log is read.
   for (int i = 0; i < 1000; ++i) {
-    ConGotoXY(*con, 25, 10);
+    ConGoTo(*con, 10, 25);
     ConWriteChar(*con, i % 2 ? '<' : '>');
   }
   EXPECT_EQ(Sent(), "\r\x1b[24C<");
@@ -177,10 +177,10 @@ TEST_F(TerminalTest, MovesThatWriteNothingSendNothing) {
   Terminal(10);
   Write("a");
   std::size_t before = Sent().size();
-  ConGotoXY(*con, 30, 3);
+  ConGoTo(*con, 3, 30);
   ConLineFeed(*con);
   ConLineEnd(*con);
-  ConGotoXY(*con, 7, 20);
+  ConGoTo(*con, 20, 7);
   ConSetForeground(*con, 14);
   ConSetBackground(*con, 2);
   ConWrite(*con, "");
@@ -202,7 +202,7 @@ TEST_F(TerminalTest, BottomRowScrollsTheTerminal) {
 
 TEST_F(TerminalTest, WritingPastTheLastColumnContinuesOnTheNextRow) {
   Terminal(5);
-  ConGotoXY(*con, 79, 5);
+  ConGoTo(*con, 5, 79);
   Write("abc");
   EXPECT_EQ(Sent(), "\r\x1b[78Cab\x1b[1B\rc");
 }
@@ -297,11 +297,11 @@ TEST_F(TerminalTest, CodePage437AsUtf8OrAsItIs) {
 
 TEST_F(TerminalTest, PlainReportPrintsTheWrittenRows) {
   Plain();
-  ConGotoXY(*con, 1, 3);
+  ConGoTo(*con, 3, 1);
   Write("abc   ");
-  ConGotoXY(*con, 5, 5);
+  ConGoTo(*con, 5, 5);
   Write("x");
-  ConGotoXY(*con, 1, 9);  // the cursor below the last written row adds nothing
+  ConGoTo(*con, 9, 1);  // the cursor below the last written row adds nothing
   EXPECT_EQ(Sent(), "");
   out->Finish(*con);
   EXPECT_EQ(sink.written, "abc\n\n    x\n");
@@ -310,7 +310,7 @@ TEST_F(TerminalTest, PlainReportPrintsTheWrittenRows) {
 TEST_F(TerminalTest, PlainReportKeepsRowsThatScrollAway) {
   Plain();
   Write("first");
-  ConGotoXY(*con, 1, 25);
+  ConGoTo(*con, 25, 1);
   Write("last");
   ConLineEnd(*con);
   out->Finish(*con);
@@ -320,7 +320,7 @@ TEST_F(TerminalTest, PlainReportKeepsRowsThatScrollAway) {
 TEST_F(TerminalTest, PlainReportPrintsAScrolledRowOnlyOnce) {
   Plain();
   Write("one");
-  ConGotoXY(*con, 1, 25);
+  ConGoTo(*con, 25, 1);
   ConLineEnd(*con);
   out->Finish(*con);
   EXPECT_EQ(sink.written, "one\n");

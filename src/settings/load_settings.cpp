@@ -44,7 +44,7 @@ constexpr const char* kMonthNames[13] = {"",    "Jan", "Feb", "Mar", "Apr", "May
 
 // Moves to column 1 of the row above the cursor (ignored on the top row).
 void UpOneRow(Console& con) {
-  ConGotoXY(con, 1, ConWhereY(con) - 1);
+  ConGoTo(con, ConWhereY(con) - 1, 1);
 }
 
 void FindConfigFile(Platform& sys, Settings& s) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 #include "viewer/avt_output.h"
@@ -73,16 +74,16 @@ int ReadWholeFile(Platform& sys, const char* path, std::string& data) {
   FileHandle h = kNoFile;
   int err = sys.OpenRead(path, &h);
   if (err != 0) return err;
-  static char buf[64 * 1024];
+  std::vector<char> buf(64 * 1024);
   for (;;) {
     std::size_t got = 0;
-    err = sys.Read(h, buf, sizeof buf, &got);
+    err = sys.Read(h, buf.data(), buf.size(), &got);
     if (err != 0 || got == 0) break;
     if (data.size() + got > kMaxFileSize) {
       err = kTooLarge;
       break;
     }
-    data.append(buf, got);
+    data.append(buf.data(), got);
   }
   int closeErr = sys.Close(h);
   return err != 0 ? err : closeErr;
@@ -100,19 +101,21 @@ void ComplainAboutReading(const char* name, int err) {
   }
 }
 
-// Standard output, checked: a failed write ends the run with exit code 2.
-bool gOutputFailed = false;
+// Standard output, checked: after a failed write nothing more goes out, and
+// the run ends with exit code 2.
+struct CheckedOutput {
+  bool failed = false;
 
-void Emit(std::string& out) {
-  if (gOutputFailed || out.empty()) {
+  // Writes out and empties it.
+  void Emit(std::string& out) {
+    if (!failed && !out.empty() &&
+        (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() ||
+         std::fflush(stdout) != 0)) {
+      failed = true;
+    }
     out.clear();
-    return;
   }
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    gOutputFailed = true;
-  }
-  out.clear();
-}
+};
 
 // Waits for a line on standard input; the end of the input counts as one.
 void WaitForEnter() {
@@ -177,7 +180,7 @@ int main(int argc, char** argv) {
   if (parsed == -1) return kExitOk;
   if (parsed != 0) return parsed;
 
-  static HostPlatform sys;
+  static HostPlatform sys;  // static: its screen is too large for the stack
   const OutputChoice choice = StandardOutputChoice();
   const bool utf8 = choice.utf8;
   const bool colour = choice.color;
@@ -186,8 +189,9 @@ int main(int argc, char** argv) {
 
   int exitCode = kExitOk;
   std::string out;
+  CheckedOutput screenOut;
   bool firstScreen = true;
-  static AvtScreen screen;
+  static AvtScreen screen;  // static: too large for the stack
 
   if (opt.mode == Mode::kHtml) AvtAppendHtmlHead("avtview", out);
 
@@ -214,7 +218,7 @@ int main(int argc, char** argv) {
         case Mode::kText:
           if (!firstScreen) out += kAvtPageSeparator;
           AvtAppendText(screen, utf8, out);
-          Emit(out);
+          screenOut.Emit(out);
           break;
         case Mode::kTerminal:
           if (interactive) {
@@ -230,16 +234,16 @@ int main(int argc, char** argv) {
             out += "\x1b[0m-- ";
             out += name;
             out += ", page " + std::to_string(page) + ": press Enter --";
-            Emit(out);
+            screenOut.Emit(out);
             WaitForEnter();
           }
-          Emit(out);
+          screenOut.Emit(out);
           break;
       }
       firstScreen = false;
-      if (atEnd || gOutputFailed) break;
+      if (atEnd || screenOut.failed) break;
     }
-    if (gOutputFailed) break;
+    if (screenOut.failed) break;
   }
 
   if (opt.mode == Mode::kHtml) {
@@ -256,7 +260,7 @@ int main(int argc, char** argv) {
       return kExitFile;
     }
   }
-  if (gOutputFailed) {
+  if (screenOut.failed) {
     Complain("cannot write", "the output", 0);
     return kExitFile;
   }
