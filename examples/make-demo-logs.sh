@@ -26,6 +26,15 @@ inbound() {  # inbound FILE HH:MM SPEED NAME ADDRESS SENT RECEIVED [END]
   line "$f" "$today" "$t:53" "Incoming session for $4"
 }
 
+# today_lines FILE < lines "HH:MM:SS MESSAGE": a message that starts with a
+# blank stands two blanks after the time.
+today_lines() {
+  local l
+  while IFS= read -r l; do
+    line "$1" "$today" "${l%% *}" "${l#* }"
+  done
+}
+
 outbound() {  # outbound FILE HH:MM SPEED NAME ADDRESS SENT RECEIVED
   local f=$1 t=$2
   line "$f" "$today" "$t:02" "Dialing $5"
@@ -56,21 +65,25 @@ outbound "$f" 03:30 28800 "Die Regionale Box" "2:240/0" 73444 5000000
 inbound "$f" 04:18 2400 "Schwarzwald Point" "2:246/1234.7" 712 900
 inbound "$f" 05:01 14400 "Elbufer BBS" "2:240/5310" 0 0 "End of mail session"
 # A caller whose line dropped while we were sending: the cut-off file does not count.
-line "$f" "$today" "06:20:01" "Incoming call at 14400 bps"
-line "$f" "$today" "06:20:04" "Name: Wackelkontakt BBS"
-line "$f" "$today" "06:20:04" "Address: 2:240/5333"
-line "$f" "$today" "06:20:30" " RECV 0000FFFE.TU1 (2048 bytes)"
-line "$f" "$today" "06:21:10" " SEND MAILPKT.PKT (99999 bytes)"
-line "$f" "$today" "06:21:11" "Session: Carrier lost"
-line "$f" "$today" "06:21:11" "End of mail session"
-line "$f" "$today" "06:21:12" "Incoming session for Wackelkontakt BBS"
+today_lines "$f" <<'EOF'
+06:20:01 Incoming call at 14400 bps
+06:20:04 Name: Wackelkontakt BBS
+06:20:04 Address: 2:240/5333
+06:20:30  RECV 0000FFFE.TU1 (2048 bytes)
+06:21:10  SEND MAILPKT.PKT (99999 bytes)
+06:21:11 Session: Carrier lost
+06:21:11 End of mail session
+06:21:12 Incoming session for Wackelkontakt BBS
+EOF
 # A wrong session password: listed only because bytes went out (SOMEBYTES).
-line "$f" "$today" "07:02:00" "Incoming call at 9600 bps"
-line "$f" "$today" "07:02:03" "Name: Neugier Point"
-line "$f" "$today" "07:02:03" "Address: 2:240/5399.1"
-line "$f" "$today" "07:02:03" " SEND MAILPKT.PKT (800 bytes)"
-line "$f" "$today" "07:02:04" "Password security violation"
-line "$f" "$today" "07:02:05" "Incoming session for Neugier Point"
+today_lines "$f" <<'EOF'
+07:02:00 Incoming call at 9600 bps
+07:02:03 Name: Neugier Point
+07:02:03 Address: 2:240/5399.1
+07:02:03  SEND MAILPKT.PKT (800 bytes)
+07:02:04 Password security violation
+07:02:05 Incoming session for Neugier Point
+EOF
 inbound "$f" 08:44 33600 "Alster Info" "2:240/5320" 2200 13000
 
 f="$dir/FD2.LOG"
@@ -80,15 +93,17 @@ outbound "$f" 02:50 14400 "Rheinland Hub" "2:244/0" 20480 4096
 inbound "$f" 05:33 28800 "Spreewald Mailbox" "2:2410/100" 65536 65536
 inbound "$f" 06:58 9600 "Altstadt Point" "2:240/5303.2" 100 1800
 # The operator aborted a running transfer: its bytes come off the received total.
-line "$f" "$today" "09:10:02" "Dialing 2:246/0"
-line "$f" "$today" "09:10:30" "Connected at 28800 bps"
-line "$f" "$today" "09:10:33" "Name: Suedstern Hub"
-line "$f" "$today" "09:10:33" "Address: 2:246/0"
-line "$f" "$today" "09:11:00" " RECV 0002FFFE.PKT (40960 bytes)"
-line "$f" "$today" "09:11:40" " RECV NODEDIFF.A50 (150000 bytes)"
-line "$f" "$today" "09:11:41" "*Batch Aborted by operator"
-line "$f" "$today" "09:11:42" "End of mail session"
-line "$f" "$today" "09:11:42" "Connection for 2:246/0 complete"
+today_lines "$f" <<'EOF'
+09:10:02 Dialing 2:246/0
+09:10:30 Connected at 28800 bps
+09:10:33 Name: Suedstern Hub
+09:10:33 Address: 2:246/0
+09:11:00  RECV 0002FFFE.PKT (40960 bytes)
+09:11:40  RECV NODEDIFF.A50 (150000 bytes)
+09:11:41 *Batch Aborted by operator
+09:11:42 End of mail session
+09:11:42 Connection for 2:246/0 complete
+EOF
 inbound "$f" 10:05 14400 "Heidekraut BBS" "2:240/5304" 1024 2048
 inbound "$f" 11:11 28800 "Turmfalke" "2:240/5305" 77 0
 outbound "$f" 12:00 28800 "Die Regionale Box" "2:240/0" 1200 800
@@ -102,8 +117,10 @@ inbound "$f" 13:14 14400 "Zugspitze Online" "2:2480/1" 1048064 1073741824
 inbound "$f" 14:02 9600 "Nachteule" "2:240/5308" 12 13
 outbound "$f" 15:30 14400 "Rheinland Hub" "2:244/0" 2222 3333
 # A call that failed with an error and moved nothing: left out (MAINSESSION).
-line "$f" "$today" "16:00:30" "Connected at 14400 bps"
-line "$f" "$today" "16:00:33" "Name: Stoerfall BBS"
-line "$f" "$today" "16:00:33" "Address: 2:240/5399"
-line "$f" "$today" "16:00:50" "Error during mail session"
-line "$f" "$today" "16:00:51" "Mail failed to 2:240/5399"
+today_lines "$f" <<'EOF'
+16:00:30 Connected at 14400 bps
+16:00:33 Name: Stoerfall BBS
+16:00:33 Address: 2:240/5399
+16:00:50 Error during mail session
+16:00:51 Mail failed to 2:240/5399
+EOF

@@ -20,6 +20,20 @@ constexpr std::string_view kDefaultHeadings[6] = {"Start", "System",   "Adresse"
 // Columns that hold numbers and stand right-aligned.
 constexpr bool kNumberColumn[6] = {false, false, false, true, true, true};
 
+// The characters markup gives a meaning to, and how text writes them.
+struct Entity {
+  char ch;
+  const char* text;
+};
+constexpr Entity kEntities[] = {
+    {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
+
+const char* EntityOf(char c) {
+  for (const Entity& e : kEntities)
+    if (e.ch == c) return e.text;
+  return nullptr;
+}
+
 constexpr std::string_view kHead1 =
     "<!DOCTYPE html>\n"
     "<html lang=\"de\">\n"
@@ -92,28 +106,12 @@ class HtmlWriter {
     for (char c : s) {
       if (line_.len + 8 > FormLine::kCapacity) Flush();
       const auto ch = static_cast<unsigned char>(c);
-      switch (ch) {
-        case '&':
-          line_.Append("&amp;");
-          break;
-        case '<':
-          line_.Append("&lt;");
-          break;
-        case '>':
-          line_.Append("&gt;");
-          break;
-        case '"':
-          line_.Append("&quot;");
-          break;
-        case '\'':
-          line_.Append("&#39;");
-          break;
-        default:
-          if (ch < 0x20 || ch == 0x7F) {
-            line_.Append('?');
-          } else {
-            line_.Append(kCp437Utf8[ch]);
-          }
+      if (const char* entity = EntityOf(c)) {
+        line_.Append(entity);
+      } else if (ch < 0x20 || ch == 0x7F) {
+        line_.Append('?');
+      } else {
+        line_.Append(kCp437Utf8[ch]);
       }
     }
   }

@@ -11,8 +11,7 @@ namespace mivok {
 namespace {
 
 char Folded(char c) {
-  if (c == '/') return '\\';
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return c == '/' ? '\\' : UpCaseAscii(c);
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -43,17 +42,8 @@ struct RunFile {
 
 constexpr int kMaxOutputs = 2 * (1 + kFormKinds);
 
-const char* FormWord(FormKind kind) {
-  switch (kind) {
-    case FormKind::kAnsi:
-      return ", ANSI-Form";
-    case FormKind::kAscii:
-      return ", ASCII-Form";
-    case FormKind::kHtml:
-      return ", HTML-Form";
-  }
-  return "";
-}
+// What a form adds to its bulletin's role, in the order of FormKind.
+constexpr const char* kFormWords[kFormKinds] = {", ANSI-Form", ", ASCII-Form", ", HTML-Form"};
 
 // "  Fehler in MIVOK.CFG (InfName): Ausgabedatei ist zugleich Logfile 1",
 // then the path, each row at most 79 columns; ends the run.
@@ -111,7 +101,7 @@ void CheckOutputsAreNotInputs(Platform& sys, const Settings& settings, std::size
       form.path = outDir;
       form.path.Append(FormName(settings.values[b.setting].view(), kind).view());
       form.role = b.name;
-      form.role.Append(FormWord(kind));
+      form.role.Append(kFormWords[static_cast<int>(kind)]);
     }
   }
 

@@ -11,104 +11,56 @@ struct MessageRow {
   int code;
   const char* text;
 };
+// The texts are in code page 437, its letters written as octal escapes:
+// \201 ü, \204 ä, \224 ö, \232 Ü, \341 ß.
 const MessageRow kMessages[] = {
-    {1,
-     "Ung\x81"
-     "ltiger DOS-Funktionscode"},  // Ungültiger DOS-Funktionscode
-    {2, "Datei nicht gefunden"},   // Datei nicht gefunden
-    {3, "Pfad nicht gefunden"},    // Pfad nicht gefunden
-    {4,
-     "Zu viele Dateien ge\x94"
-     "ffnet"},                            // Zu viele Dateien geöffnet
-    {5, "Zugriff auf Datei verweigert"},  // Zugriff auf Datei verweigert
-    {6,
-     "Ung\x81"
-     "ltiges Datei-Handle"},  // Ungültiges Datei-Handle
-    {12,
-     "Ung\x81"
-     "ltiger Zugriffscode"},  // Ungültiger Zugriffscode
-    {15,
-     "Ung\x81"
-     "ltiges Laufwerk"},  // Ungültiges Laufwerk
-    {16,
-     "Aktuelles Verzeichnis kann nicht gel\x94"
-     "scht werden"},  // Aktuelles Verzeichnis kann nicht gelöscht werden
-    {17,
-     "Umbenennen \x81"
-     "ber Laufwerke hinweg nicht erlaubt"},      // Umbenennen über Laufwerke hinweg nicht erlaubt
-    {18, "Keine weiteren Dateien"},              // Keine weiteren Dateien
-    {100, "Lesefehler von Diskette/Platte"},     // Lesefehler von Diskette/Platte
-    {101, "Schreibfehler auf Diskette/Platte"},  // Schreibfehler auf Diskette/Platte
-    {102,
-     "Dateivariable ist keiner Datei zugeordnet"},  // Dateivariable ist keiner Datei zugeordnet
-    {103,
-     "Datei nicht ge\x94"
-     "ffnet"},  // Datei nicht geöffnet
-    {104,
-     "Datei nicht f\x81"
-     "r Eingabe ge\x94"
-     "ffnet"},  // Datei nicht für Eingabe geöffnet
-    {105,
-     "Datei nicht f\x81"
-     "r Ausgabe ge\x94"
-     "ffnet"},  // Datei nicht für Ausgabe geöffnet
-    {106,
-     "Ung\x81"
-     "ltiges numerisches Format"},  // Ungültiges numerisches Format
-    {150,
-     "Diskette ist schreibgesch\x81"
-     "tzt"},  // Diskette ist schreibgeschützt
-    {151,
-     "Peripherieger\x84"
-     "t nicht bekannt/nicht angeschlossen"},   // Peripheriegerät nicht bekannt/nicht angeschlossen
-    {152, "Laufwerk nicht bereit"},            // Laufwerk nicht bereit
-    {154, "CRC-Fehler in Daten"},              // CRC-Fehler in Daten
-    {156, "Seek-Fehler auf Diskette/Platte"},  // Seek-Fehler auf Diskette/Platte
-    {157, "Unbekanntes Sektorformat"},         // Unbekanntes Sektorformat
-    {158, "Sektor nicht gefunden"},            // Sektor nicht gefunden
-    {159, "Drucker hat kein Papier"},          // Drucker hat kein Papier
-    {160,
-     "Fehler beim Schreiben auf Peripherieger\x84"
-     "t"},  // Fehler beim Schreiben auf Peripheriegerät
-    {161,
-     "Fehler beim Lesen von einem Peripherieger\x84"
-     "t"},                         // Fehler beim Lesen von einem Peripheriegerät
-    {162, "Hardware-Fehler"},      // Hardware-Fehler
-    {200, "Division durch Null"},  // Division durch Null
-    {201,
-     "Bereichs\x81"
-     "berschreitung"},  // Bereichsüberschreitung
-    {202,
-     "Stack-\x9A"
-     "berlauf"},  // Stack-Überlauf
-    {203,
-     "Heap-\x9A"
-     "berlauf"},  // Heap-Überlauf
-    {204,
-     "Ung\x81"
-     "ltige Zeiger-Operation"},  // Ungültige Zeiger-Operation
-    {205,
-     "\x9A"
-     "berlauf bei Gleitkomma-Operation"},         // Überlauf bei Gleitkomma-Operation
-    {206, "Unterlauf bei Gleitkomma-Operation"},  // Unterlauf bei Gleitkomma-Operation
-    {207, "Fehler bei Gleitkomma-Operation"},     // Fehler bei Gleitkomma-Operation
-    {208, "Overlay-Manager nicht installiert"},   // Overlay-Manager nicht installiert
-    {209, "Lesefehler bei Overlay-Datei"},        // Lesefehler bei Overlay-Datei
-    {210, "Objekt nicht initialisiert"},          // Objekt nicht initialisiert
-    {211, "Aufruf einer abstrakten Methode"},     // Aufruf einer abstrakten Methode
-    {212, "Fehler bei Stream-Registrierung"},     // Fehler bei Stream-Registrierung
-    {213,
-     "Collection-Index au\xE1"
-     "erhalb des g\x81"
-     "ltigen Bereichs"},  // Collection-Index außerhalb des gültigen Bereichs
-    {214,
-     "Collection-\x9A"
-     "berlauf"},  // Collection-Überlauf
-    {215,
-     "Arithmetik-\x9A"
-     "berlauf"},                                // Arithmetik-Überlauf
-    {216, "Schutzfehler"},                      // Schutzfehler
-    {-206, "Fehler beim erstellen der Datei"},  // Fehler beim erstellen der Datei
+    {1, "Ung\201ltiger DOS-Funktionscode"},
+    {2, "Datei nicht gefunden"},
+    {3, "Pfad nicht gefunden"},
+    {4, "Zu viele Dateien ge\224ffnet"},
+    {5, "Zugriff auf Datei verweigert"},
+    {6, "Ung\201ltiges Datei-Handle"},
+    {12, "Ung\201ltiger Zugriffscode"},
+    {15, "Ung\201ltiges Laufwerk"},
+    {16, "Aktuelles Verzeichnis kann nicht gel\224scht werden"},
+    {17, "Umbenennen \201ber Laufwerke hinweg nicht erlaubt"},
+    {18, "Keine weiteren Dateien"},
+    {100, "Lesefehler von Diskette/Platte"},
+    {101, "Schreibfehler auf Diskette/Platte"},
+    {102, "Dateivariable ist keiner Datei zugeordnet"},
+    {103, "Datei nicht ge\224ffnet"},
+    {104, "Datei nicht f\201r Eingabe ge\224ffnet"},
+    {105, "Datei nicht f\201r Ausgabe ge\224ffnet"},
+    {106, "Ung\201ltiges numerisches Format"},
+    {150, "Diskette ist schreibgesch\201tzt"},
+    {151, "Peripherieger\204t nicht bekannt/nicht angeschlossen"},
+    {152, "Laufwerk nicht bereit"},
+    {154, "CRC-Fehler in Daten"},
+    {156, "Seek-Fehler auf Diskette/Platte"},
+    {157, "Unbekanntes Sektorformat"},
+    {158, "Sektor nicht gefunden"},
+    {159, "Drucker hat kein Papier"},
+    {160, "Fehler beim Schreiben auf Peripherieger\204t"},
+    {161, "Fehler beim Lesen von einem Peripherieger\204t"},
+    {162, "Hardware-Fehler"},
+    {200, "Division durch Null"},
+    {201, "Bereichs\201berschreitung"},
+    {202, "Stack-\232berlauf"},
+    {203, "Heap-\232berlauf"},
+    {204, "Ung\201ltige Zeiger-Operation"},
+    {205, "\232berlauf bei Gleitkomma-Operation"},
+    {206, "Unterlauf bei Gleitkomma-Operation"},
+    {207, "Fehler bei Gleitkomma-Operation"},
+    {208, "Overlay-Manager nicht installiert"},
+    {209, "Lesefehler bei Overlay-Datei"},
+    {210, "Objekt nicht initialisiert"},
+    {211, "Aufruf einer abstrakten Methode"},
+    {212, "Fehler bei Stream-Registrierung"},
+    {213, "Collection-Index au\341erhalb des g\201ltigen Bereichs"},
+    {214, "Collection-\232berlauf"},
+    {215, "Arithmetik-\232berlauf"},
+    {216, "Schutzfehler"},
+    {-206, "Fehler beim erstellen der Datei"},
 };
 }  // namespace
 

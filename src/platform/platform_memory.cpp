@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/helpers.h"
+
 namespace mivok {
 
 namespace {
@@ -14,13 +16,9 @@ constexpr std::size_t kGuardBytes = 256;
 constexpr unsigned char kGuardByte = 0xA5;
 constexpr FileHandle kFirstHandle = 5;  // 0-4 are the standard devices under DOS
 
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string Upper(std::string_view s) {
   std::string u(s);
-  for (char& c : u) c = Upper(c);
+  for (char& c : u) c = UpCaseAscii(c);
   return u;
 }
 
@@ -36,7 +34,8 @@ bool Matches(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*") pattern = "*";
   std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Upper(pattern[p]) == Upper(name[n]))) {
+    if (p < pattern.size() &&
+        (pattern[p] == '?' || UpCaseAscii(pattern[p]) == UpCaseAscii(name[n]))) {
       ++p, ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;

@@ -19,6 +19,10 @@ Str Trimmed(std::string_view s) {
   return TrimLeft(TrimRight(s));
 }
 
+char UpCaseAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 char UpCaseCharDe(char c) {
   auto u = static_cast<unsigned char>(c);
   switch (u) {
@@ -31,8 +35,7 @@ char UpCaseCharDe(char c) {
     default:
       break;
   }
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
-  return c;
+  return UpCaseAscii(c);
 }
 
 Str UpperCaseDe(std::string_view s) {

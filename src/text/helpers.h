@@ -17,6 +17,9 @@ Str TrimLeft(std::string_view s);
 Str TrimRight(std::string_view s);
 // TrimRight first, then TrimLeft: what the program calls "trimmed".
 Str Trimmed(std::string_view s);
+// a-z to A-Z, every other byte as it is: how file names compare.
+char UpCaseAscii(char c);
+// UpCaseAscii, and the umlauts of code page 437 too.
 char UpCaseCharDe(char c);
 Str UpperCaseDe(std::string_view s);
 Str WithBackslash(std::string_view path);

@@ -120,6 +120,23 @@ void AvtAppendAnsi(const AvtScreen& screen, bool utf8, bool colour, std::string&
   }
 }
 
+namespace {
+
+// One style class per PC colour: ".f3 { color: #00aaaa; }".
+void AppendPaletteRules(const char* prefix, const char* property, int colours, std::string& out) {
+  for (int i = 0; i < colours; ++i) {
+    out += prefix;
+    AppendNumber(i, out);
+    out += " { ";
+    out += property;
+    out += ": ";
+    out += kPcPalette[i];
+    out += "; }\n";
+  }
+}
+
+}  // namespace
+
 void AvtAppendHtmlHead(std::string_view title, std::string& out) {
   out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
   AppendHtmlText(title, out);
@@ -136,20 +153,8 @@ void AvtAppendHtmlHead(std::string_view title, std::string& out) {
       ".screen span { display: inline-block; height: 1em; }\n"
       "@keyframes avtblink { 50% { color: transparent; } }\n"
       ".k { animation: avtblink 1s step-start infinite; }\n";
-  for (int i = 0; i < 16; ++i) {
-    out += ".f";
-    AppendNumber(i, out);
-    out += " { color: ";
-    out += kPcPalette[i];
-    out += "; }\n";
-  }
-  for (int i = 0; i < 8; ++i) {
-    out += ".b";
-    AppendNumber(i, out);
-    out += " { background: ";
-    out += kPcPalette[i];
-    out += "; }\n";
-  }
+  AppendPaletteRules(".f", "color", 16, out);      // foregrounds, bright ones too
+  AppendPaletteRules(".b", "background", 8, out);  // backgrounds
   out += "</style>\n</head>\n<body>\n";
 }
 
