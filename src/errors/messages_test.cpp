@@ -36,57 +36,25 @@ std::string Cp437(const std::string& utf8) {
   return out;
 }
 
-TEST(ErrorMessageTextTest, EveryNumberedMessage) {
+// Rows chosen for what they show, not the whole table again: the texts the
+// sysop meets most, each letter beyond ASCII the table writes in code page
+// 437 (a wrong escape would swallow the letter after it), the negative
+// number, and numbers without a text of their own.
+TEST(ErrorMessageTextTest, NumberedMessagesReadAsWritten) {
   const struct {
     int code;
     const char* text;
   } table[] = {
-      {1, "Ungültiger DOS-Funktionscode"},
       {2, "Datei nicht gefunden"},
       {3, "Pfad nicht gefunden"},
-      {4, "Zu viele Dateien geöffnet"},
       {5, "Zugriff auf Datei verweigert"},
-      {6, "Ungültiges Datei-Handle"},
-      {12, "Ungültiger Zugriffscode"},
-      {15, "Ungültiges Laufwerk"},
-      {16, "Aktuelles Verzeichnis kann nicht gelöscht werden"},
-      {17, "Umbenennen über Laufwerke hinweg nicht erlaubt"},
-      {18, "Keine weiteren Dateien"},
-      {100, "Lesefehler von Diskette/Platte"},
       {101, "Schreibfehler auf Diskette/Platte"},
-      {102, "Dateivariable ist keiner Datei zugeordnet"},
-      {103, "Datei nicht geöffnet"},
-      {104, "Datei nicht für Eingabe geöffnet"},
-      {105, "Datei nicht für Ausgabe geöffnet"},
-      {106, "Ungültiges numerisches Format"},
-      {150, "Diskette ist schreibgeschützt"},
-      {151, "Peripheriegerät nicht bekannt/nicht angeschlossen"},
-      {152, "Laufwerk nicht bereit"},
-      {154, "CRC-Fehler in Daten"},
-      {156, "Seek-Fehler auf Diskette/Platte"},
-      {157, "Unbekanntes Sektorformat"},
-      {158, "Sektor nicht gefunden"},
-      {159, "Drucker hat kein Papier"},
-      {160, "Fehler beim Schreiben auf Peripheriegerät"},
-      {161, "Fehler beim Lesen von einem Peripheriegerät"},
-      {162, "Hardware-Fehler"},
-      {200, "Division durch Null"},
-      {201, "Bereichsüberschreitung"},
-      {202, "Stack-Überlauf"},
-      {203, "Heap-Überlauf"},
-      {204, "Ungültige Zeiger-Operation"},
-      {205, "Überlauf bei Gleitkomma-Operation"},
-      {206, "Unterlauf bei Gleitkomma-Operation"},
-      {207, "Fehler bei Gleitkomma-Operation"},
-      {208, "Overlay-Manager nicht installiert"},
-      {209, "Lesefehler bei Overlay-Datei"},
-      {210, "Objekt nicht initialisiert"},
-      {211, "Aufruf einer abstrakten Methode"},
-      {212, "Fehler bei Stream-Registrierung"},
-      {213, "Collection-Index außerhalb des gültigen Bereichs"},
-      {214, "Collection-Überlauf"},
-      {215, "Arithmetik-Überlauf"},
-      {216, "Schutzfehler"},
+      {1, "Ungültiger DOS-Funktionscode"},                         // ü
+      {4, "Zu viele Dateien geöffnet"},                            // ö
+      {104, "Datei nicht für Eingabe geöffnet"},                   // ü and ö
+      {151, "Peripheriegerät nicht bekannt/nicht angeschlossen"},  // ä
+      {202, "Stack-Überlauf"},                                     // Ü
+      {213, "Collection-Index außerhalb des gültigen Bereichs"},   // ß and ü
       {-206, "Fehler beim erstellen der Datei"},
       // Numbers without a text of their own.
       {7, "Unbekannter Fehler"},

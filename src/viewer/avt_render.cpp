@@ -1,6 +1,7 @@
 // Rendering AVATAR display files onto an 80x25 PC text screen.
 #include "viewer/avt_render.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/display_codes.h"
@@ -38,6 +39,14 @@ std::uint8_t Colours(unsigned char a) {
 
 void BlankCells(AvtScreen& s, int row, int fromCol, int toCol, std::uint8_t attr) {
   for (int c = fromCol; c <= toCol; ++c) s.cells[row - 1][c - 1] = AvtCell{' ', attr};
+}
+
+// One step up, down, left or right (0..3), never off the screen.
+void StepCursor(AvtScreen& s, int direction) {
+  static constexpr int kRowStep[4] = {-1, 1, 0, 0};
+  static constexpr int kColStep[4] = {0, 0, -1, 1};
+  s.row = std::clamp(s.row + kRowStep[direction], 1, kAvtRows);
+  s.col = std::clamp(s.col + kColStep[direction], 1, kAvtCols);
 }
 
 void ClearScreen(AvtScreen& s) {
@@ -331,17 +340,11 @@ void AvatarCode(AvtScreen& s, std::string_view d, std::size_t* pos, bool inPatte
     case avatar::kBlinkOn:
       s.attr = static_cast<std::uint8_t>(s.attr | kAvtBlink);
       break;
-    case 0x03:
-      if (s.row > 1) --s.row;
-      break;
+    case 0x03:  // up, down, left, right
     case 0x04:
-      if (s.row < kAvtRows) ++s.row;
-      break;
     case 0x05:
-      if (s.col > 1) --s.col;
-      break;
     case 0x06:
-      if (s.col < kAvtCols) ++s.col;
+      StepCursor(s, code - 0x03);
       break;
     case 0x07:
       BlankCells(s, s.row, s.col, kAvtCols, s.attr);
