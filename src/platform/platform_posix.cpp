@@ -283,12 +283,16 @@ int HostPlatform::Create(std::string_view path, FileHandle* h) {
 namespace {
 
 // The new files not yet in place: their names are removed at every end of
-// the run, by the signal handlers too, so they sit in fixed storage.
+// the run, by the signal handlers too, so they sit in fixed storage.  The
+// slots are small and their names apart, all zero at the start, so that the
+// storage costs memory only for the slots a run takes.
+constexpr std::size_t kPendingPath = 4096;
+char gPendingNames[16][2][kPendingPath];
 struct PendingFile {
-  volatile std::sig_atomic_t used = 0;
-  int fd = -1;
-  char temp[4096] = {};
-  char target[4096] = {};
+  volatile std::sig_atomic_t used;
+  int fd;  // set when the slot is taken
+  char* temp;
+  char* target;
 };
 PendingFile gPending[16];
 
@@ -382,10 +386,15 @@ int HostPlatform::CreateReplacement(std::string_view path, FileHandle* h) {
   char p[4096];
   HostPath(path, p, sizeof p);
   PendingFile* slot = nullptr;
-  for (auto& f : gPending)
-    if (!f.used) slot = &f;
+  for (auto& f : gPending) {
+    if (f.used) continue;
+    slot = &f;
+    break;
+  }
   if (slot == nullptr) return kErrTooManyOpenFiles;
-  FollowLinks(p, slot->target, sizeof slot->target);
+  slot->temp = gPendingNames[slot - gPending][0];
+  slot->target = gPendingNames[slot - gPending][1];
+  FollowLinks(p, slot->target, kPendingPath);
   const char* t = slot->target;
   const char* slash = std::strrchr(t, '/');
   const char* base = slash ? slash + 1 : t;
@@ -405,9 +414,9 @@ int HostPlatform::CreateReplacement(std::string_view path, FileHandle* h) {
     if (!S_ISREG(st.st_mode)) return OpenDevice(t, h);
   }
   RemoveLeftovers(dir[0] ? dir : "./", base);
-  int written = std::snprintf(slot->temp, sizeof slot->temp, "%s%s%ld%s", t, kTempMark,
+  int written = std::snprintf(slot->temp, kPendingPath, "%s%s%ld%s", t, kTempMark,
                               static_cast<long>(::getpid()), kTempEnd);
-  if (written < 0 || static_cast<std::size_t>(written) >= sizeof slot->temp) {
+  if (written < 0 || static_cast<std::size_t>(written) >= kPendingPath) {
     return kErrPathNotFound;
   }
   // Registered before it exists, so that no end of the run can miss it.

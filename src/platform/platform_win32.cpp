@@ -202,8 +202,8 @@ namespace {
 // because the console's control handler, on a thread of its own, removes
 // them too.
 struct PendingFile {
-  bool used = false;
-  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool used;      // all zero at the start: no room in the program's data
+  HANDLE handle;  // set when the slot is taken
   wchar_t temp[kMaxWidePath];
   wchar_t target[kMaxWidePath];
 };
@@ -368,6 +368,7 @@ int HostPlatform::CreateReplacement(std::string_view path, FileHandle* h) {
   ::lstrcatW(slot->temp, kTempMark);
   ::lstrcatW(slot->temp, pid);
   ::lstrcatW(slot->temp, kTempEnd);
+  slot->handle = INVALID_HANDLE_VALUE;
   slot->used = true;
   HANDLE f = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 2 && f == INVALID_HANDLE_VALUE; ++attempt) {
