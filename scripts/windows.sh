@@ -74,7 +74,13 @@ targets=(mivok mivok2 mivok_tests)
 step cmake --build "$WIN_BUILD_DIR" -j"$(nproc)" --target "${targets[@]}"
 
 echo "== unit tests under wine"
-step ctest --test-dir "$WIN_BUILD_DIR" -L unit --output-on-failure -j"$(nproc)" --timeout 120
+# A wine start can fail on its own, without one line of the test's output
+# (seen once in some hundred runs); the tests that failed are run once more,
+# one at a time, and a test that fails again fails the run.
+if ! ctest --test-dir "$WIN_BUILD_DIR" -L unit --output-on-failure -j"$(nproc)" --timeout 120 >>"$LOG" 2>&1; then
+  echo "== unit tests that failed, once more"
+  step ctest --test-dir "$WIN_BUILD_DIR" --rerun-failed --output-on-failure --timeout 120
+fi
 tail -n 3 "$LOG" | grep -m1 'tests passed' || true
 
 # End-to-end: the Linux scenarios against the .exe programs.
