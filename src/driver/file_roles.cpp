@@ -105,6 +105,12 @@ void CheckOutputsAreNotInputs(Platform& sys, const Settings& settings, std::size
     }
   }
 
+  RunFile config;
+  config.path = settings.configDir;
+  config.path.Append("MIVOK.CFG");
+  config.role = "MIVOK.CFG";
+  const Str logDir = WithBackslash(settings.values[kLogFilePath].view());
+
   for (int i = 0; i < outputCount; ++i) {
     // Each pair of outputs once.
     for (int j = i + 1; j < outputCount; ++j) {
@@ -112,14 +118,9 @@ void CheckOutputsAreNotInputs(Platform& sys, const Settings& settings, std::size
         StopSameFile(sys, outputs[j], outputs[i]);
       }
     }
-    RunFile config;
-    config.path = settings.configDir;
-    config.path.Append("MIVOK.CFG");
-    config.role = "MIVOK.CFG";
     if (SameFile(sys, outputs[i].path.view(), config.path.view())) {
       StopSameFile(sys, outputs[i], config);
     }
-    const Str logDir = WithBackslash(settings.values[kLogFilePath].view());
     for (int line = 1; line <= settings.lineCount; ++line) {
       if (settings.logFileNames[line].empty()) continue;
       RunFile log;
