@@ -80,7 +80,8 @@ struct BenchRun {
     ResetSessionTables(tables);
     ScanRules rules;
     rules.todayStamp = "16 Dec";
-    LogScanner scanner(sys.console(), stop, tables, rules, 5);
+    TableSink sink(tables, rules);
+    LogScanner scanner(sys.console(), stop, sink, rules, 5);
     if (!OpenLogShared(sys, *file, p.string(), 79)) std::abort();
     scanner.ParseLogFile(*file);
   }

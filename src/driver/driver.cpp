@@ -54,9 +54,10 @@ BulletinLayout LayoutOf(const Settings& s, const Date& day) {
   return layout;
 }
 
-ScanRules RulesOf(const Settings& s) {
+ScanRules RulesOf(const Settings& s, const Date& day) {
   ScanRules rules;
   rules.todayStamp = s.todayStamp;
+  rules.day = day;
   rules.passwordFlag = s.passwordFlag;
   rules.mainSessionFlag = s.mainSessionFlag;
   rules.someBytesFlag = s.someBytesFlag;
@@ -117,7 +118,11 @@ int RunProgram(Run& run) {
   run.progressRow = static_cast<std::int16_t>(ConWhereY(con) - 1);
   ResetSessionTables(run.tables);
 
-  LogScanner scanner(con, run.stop, run.tables, RulesOf(settings), run.progressRow);
+  // The day of the sessions' values and of the web form's title.
+  const Date day = ReportDate(run.reportDay, sys);
+  const ScanRules rules = RulesOf(settings, day);
+  TableSink tableSink(run.tables, rules);
+  LogScanner scanner(con, run.stop, tableSink, rules, run.progressRow);
   Str logDir = WithBackslash(settings.values[kLogFilePath].view());
   for (int i = 1; i <= settings.lineCount; ++i) {
     Str path = logDir;
@@ -133,8 +138,7 @@ int RunProgram(Run& run) {
   }
 
   const BulletinsWritten written =
-      WriteBulletins(sys, con, run.stop, LayoutOf(settings, ReportDate(run.reportDay, sys)),
-                     run.tables, run.progressRow);
+      WriteBulletins(sys, con, run.stop, LayoutOf(settings, day), run.tables, run.progressRow);
 
   ConGoTo(con, ConWhereY(con) - 1, 3);
   ConWrite(con, "Verarbeitung abgeschlossen!                           ");

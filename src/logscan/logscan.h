@@ -1,15 +1,19 @@
-// Finding today's mail sessions in the front-end's logs.
+// Finding the day's mail sessions in the logs.
 //
-// OpenLogShared opens one log for reading while the front-end may hold it
-// open; a LogScanner reads logs line by line, follows one inbound and one
-// outbound session through today's lines and appends each finished session to
-// its table; the conversions turn log times, speeds and byte totals into the
-// short texts of a session record.
+// OpenLogShared opens one log for reading while the program that writes it
+// may hold it open.  A LogScanner reads the run's logs one after the other,
+// line by line, shows the progress mark and hands each line to the reader of
+// the log's kind; the readers (one per kind of log, each a LogReader) follow
+// the sessions through the lines and hand each finished one on to the run's
+// SessionSink (session.h).  The conversions turn log times, speeds and byte
+// totals into the short texts of a session record.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
+#include "logscan/session.h"
 #include "text/text.h"
 
 namespace mivok {
@@ -17,57 +21,49 @@ namespace mivok {
 class Platform;
 struct Console;
 struct ErrorStop;
-struct SessionTables;
 struct TextFile;
 
-// One direction's session as the parser follows it.  Lives for the whole run.
-struct SessionState {
-  bool active = false;
-  bool keep = false;
-  Str start;
-  Str speedText;
-  Str remoteAddress;
-  Str remoteName;
-  double sentTotal = 0;
-  double receivedTotal = 0;
-  double lastSent = 0;
-  double lastReceived = 0;
-  Str previousLine;
-  std::int32_t lastAmount = 0;  // outbound only
+// What decides which sessions are read (the day) and listed (the rules).
+struct ScanRules : ListingRules {
+  Text<6> todayStamp;  // columns 3-8 of the day's lines
+  Date day;            // the day reported on, for the sessions' values
 };
 
-// What decides which sessions are listed.
-struct ScanRules {
-  Text<6> todayStamp;           // columns 3-8 of today's lines
-  bool passwordFlag = true;     // a password violation drops the session
-  bool mainSessionFlag = true;  // an error during the session drops it
-  bool someBytesFlag = false;   // unless bytes came through
+// A reader of one kind of log.  It lives for the whole run, so that what a
+// log leaves unfinished can go on in the next one.
+class LogReader {
+ public:
+  virtual ~LogReader() = default;
+  // A log of this kind begins.
+  virtual void BeginLog() = 0;
+  // One line of it, in order; ofTheDay: columns 3-8 hold the day's stamp.
+  virtual void ReadLine(std::string_view line, bool ofTheDay) = 0;
 };
 
-// Follows the sessions through the logs of a run.  The two session states
-// live as long as the scanner, so a session unfinished at the end of one log
-// can still be listed by a summary line in the next.
+class FrontEndReader;
+
+// Reads the logs of a run.  The readers live as long as the scanner.
 class LogScanner {
  public:
   // Progress marks go to column 25 of progressRow on con; finished sessions
-  // to tables; a failed read or close stops the run through stop.
-  LogScanner(Console& con, const ErrorStop& stop, SessionTables& tables, const ScanRules& rules,
+  // to sink; a failed read or close stops the run through stop.
+  LogScanner(Console& con, const ErrorStop& stop, SessionSink& sink, const ScanRules& rules,
              int progressRow);
+  ~LogScanner();
+  LogScanner(const LogScanner&) = delete;
+  LogScanner& operator=(const LogScanner&) = delete;
 
-  // Reads the open log to its end, appends today's sessions, closes it.
+  // Reads the open log to its end, hands on the day's sessions, closes it.
   void ParseLogFile(TextFile& file);
-
-  SessionState inbound;
-  SessionState outbound;
 
  private:
   void ProgressMark(std::int32_t& counter);
 
   Console& con_;
   const ErrorStop& stop_;
-  SessionTables& tables_;
   ScanRules rules_;
   int progressRow_;
+  std::unique_ptr<FrontEndReader> frontEnd_;
 };
 
 // Opens the log at path (cut to pathMax characters) on file, for reading only
@@ -76,7 +72,7 @@ class LogScanner {
 bool OpenLogShared(Platform& sys, TextFile& file, std::string_view path, std::size_t pathMax,
                    int* error = nullptr);
 
-// The amount of a SEND or RECV line (0 when it cannot be read).
+// The amount of a front-end SEND or RECV line (0 when it cannot be read).
 std::int32_t TransferAmount(std::string_view line);
 
 Str ShortTime(std::string_view t);

@@ -177,6 +177,58 @@ TEST_F(LogTest, SessionUnfinishedAtTheEndOfALogIsListedByTheNextLog) {
   EXPECT_EQ(Inbound(), (Rows{{"08:15", "Nordlicht BBS", "", "14k4", "1.0 Kb", "---"}}));
 }
 
+// What a session's value holds beyond its record: the whole name and
+// address, the end and its time, the files; summary lines hand it on.
+TEST_F(LogTest, SessionValuesHoldWhatTheRecordCuts) {
+  rules.day = Date{2026, 12, 16};
+  NewScanner();
+  const std::string name = "Die allerletzte Mailbox am Deich von Nord";
+  ParseLog(InStart() + L("08:15:31", "Address: 2:240/5853.12@fidonet") +
+           L("08:15:31", "Name: " + name) + Send(12345) + Send(2000) +
+           L("08:15:41", "Error: Carrier lost") + Recv(500) + kEnd + kInSummary + OutStart() +
+           Recv(2048) + L("09:00:30", "Password security violation") + kOutSummary + kOutSummary);
+  ASSERT_EQ(Taken().size(), 3u);
+  const Session& in = Taken()[0];
+  EXPECT_EQ(in.direction, Direction::kInbound);
+  EXPECT_EQ(in.day.year, 2026);
+  EXPECT_EQ(in.day.month, 12);
+  EXPECT_EQ(in.day.day, 16);
+  EXPECT_EQ(in.startTime.view(), "08:15:30");
+  EXPECT_EQ(in.endTime.view(), "08:16:05");
+  EXPECT_EQ(in.systemName.view(), name);
+  EXPECT_EQ(in.address.view(), "2:240/5853.12@fidonet");
+  EXPECT_EQ(in.speed.view(), "14k4");
+  EXPECT_EQ(in.sent, 12345);  // the 2000 cut off by the lost carrier do not count
+  EXPECT_EQ(in.received, 500);
+  EXPECT_EQ(in.filesSent, 1);
+  EXPECT_EQ(in.filesReceived, 1);
+  EXPECT_EQ(in.end, SessionEnd::kNormal);
+  EXPECT_FALSE(in.repeated);
+  EXPECT_TRUE(in.mailer.empty());
+  EXPECT_TRUE(in.host.empty());
+
+  // Handed on at both summary lines, though the rules do not list it.
+  const Session& out = Taken()[1];
+  EXPECT_EQ(out.direction, Direction::kOutbound);
+  EXPECT_EQ(out.end, SessionEnd::kPasswordViolation);
+  EXPECT_EQ(out.endTime.view(), "09:00:30");
+  EXPECT_EQ(out.received, 2048);
+  EXPECT_EQ(out.speed.view(), "28k8");
+  EXPECT_FALSE(out.repeated);
+  EXPECT_TRUE(Taken()[2].repeated);
+  EXPECT_EQ(Outbound(), Rows{});
+
+  // Unfinished at a log's end: handed on by the next log's summary line as
+  // ended, without an end time.
+  FreshRun();
+  ParseLog(InStart() + Send(1024));
+  ParseLog(kInSummary);
+  ASSERT_EQ(Taken().size(), 1u);
+  EXPECT_EQ(Taken()[0].end, SessionEnd::kNormal);
+  EXPECT_TRUE(Taken()[0].endTime.empty());
+  EXPECT_EQ(Taken()[0].filesSent, 1);
+}
+
 TEST_F(LogTest, TotalIsStoredInTheRecordsEightCharacters) {
   ParseLog(InStart() + Send(1047040) + kEnd + kInSummary);
   ASSERT_EQ(Inbound().size(), 1u);

@@ -1,5 +1,6 @@
 // Test fixture for the log analysis: a log scanner on the platform's screen,
-// session tables ready, a directory for hand-written logs, and a builder for
+// session tables ready (a sink in between keeps every session value handed
+// on), a directory for hand-written logs, and a builder for
 // log lines in the front-end's layout (flag in columns 1-2, the date in 3-8,
 // the time in 10-17, the message from column 24).
 //
@@ -57,6 +58,17 @@ inline Rows RowsOf(const SessionTable& t) {
   return rows;
 }
 
+// Keeps every session handed on, then passes it on to the run's sink.
+struct KeepingSink : SessionSink {
+  explicit KeepingSink(SessionSink& next) : next(next) {}
+  void Take(const Session& s) override {
+    taken.push_back(s);
+    next.Take(s);
+  }
+  SessionSink& next;
+  std::vector<Session> taken;
+};
+
 // mivok's log paths are cut to 79 characters, mivok2's to 255.
 constexpr std::size_t kMivokPathMax = 79;
 constexpr std::size_t kMivok2PathMax = 255;
@@ -88,7 +100,10 @@ class LogTestOn : public ::testing::Test {
 
   // A scanner with the rules as they are now, its session states fresh.
   void NewScanner() {
-    scanner = std::make_unique<LogScanner>(sys.console(), stop, tables, rules, kProgressRow);
+    scanner.reset();
+    tableSink = std::make_unique<TableSink>(tables, rules);
+    sink = std::make_unique<KeepingSink>(*tableSink);
+    scanner = std::make_unique<LogScanner>(sys.console(), stop, *sink, rules, kProgressRow);
   }
 
   // Opens the log as the driver does.
@@ -131,6 +146,7 @@ class LogTestOn : public ::testing::Test {
   }
 
   Rows Inbound() const { return RowsOf(tables.inbound); }
+  const std::vector<Session>& Taken() const { return sink->taken; }
   Rows Outbound() const { return RowsOf(tables.outbound); }
 
   P sys;
@@ -138,6 +154,8 @@ class LogTestOn : public ::testing::Test {
   SessionTables tables;
   ScanRules rules;
   std::unique_ptr<TextFile> file = std::make_unique<TextFile>();
+  std::unique_ptr<TableSink> tableSink;
+  std::unique_ptr<KeepingSink> sink;  // every session handed on, in order
   std::unique_ptr<LogScanner> scanner;
   std::optional<TempDir> temp;
   std::string dir;
