@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -67,15 +68,23 @@ class Pane {
   std::string ExitCodeSuffix() const {
     return "; echo \"R\"\"C=$?\"; " + tmux_ + " wait-for -S done";
   }
-  // Waits for the line typed with ExitCodeSuffix to end; returns the exit
-  // code shown, or -1 when it did not end within two minutes (a deadline for
-  // a hanging program only, never a pace).
+  // Waits for the line typed with ExitCodeSuffix to end and for the shell's
+  // next prompt to stand under the exit code: the prompt is drawn after the
+  // channel's signal, and the tests read the pane with it.  Returns the exit
+  // code shown, or -1 when that screen did not come within two minutes (a
+  // deadline for a hanging program only, never a pace).
   int WaitExitCode() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     if (std::system(("timeout 120 " + tmux_ + " wait-for done").c_str()) != 0) return -1;
-    std::string text = Capture(false);
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex("RC=([0-9]+)"))) return -1;
-    return std::atoi(m.str(1).c_str());
+    // The prompt row may hold keys typed ahead already.
+    const std::regex endOfCommand("(^|\n)RC=([0-9]+)\n\\$( |\n|$)");
+    for (;;) {
+      const std::string text = Capture(false);
+      std::smatch m;
+      if (std::regex_search(text, m, endOfCommand)) return std::atoi(m.str(2).c_str());
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      ::usleep(10000);  // tmux tells no one when the shell has drawn its prompt: look again
+    }
   }
   // A command for the pane's shell that signals the channel, and the wait
   // for that signal (false when none came within two minutes).
