@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -330,15 +331,6 @@ TEST(FaultsE2E, ScreenWriteIntoClosedPipe) {
 
 // ----- Bulletins replaced whole -----
 
-// Names in a directory, sorted.
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A day of sessions: enough for three inbound pages.
 std::string Day(int sessions) {
   std::string log;
@@ -390,6 +382,39 @@ TEST(FaultsE2E, BulletinIsOnlyEverRenamedIntoPlace) {
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     std::string old((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
     EXPECT_EQ(old, "yesterday in");
+  }
+}
+
+// Each new bulletin is flushed to the disk before it takes the old one's
+// place: a crash of the machine right after the rename leaves the whole new
+// bulletin, never an empty name.
+TEST(FaultsE2E, NewBulletinIsOnTheDiskBeforeItIsRenamedIntoPlace) {
+  for (const std::string& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    Install s;
+    s.OneLine(Day(3));
+    WriteFile(s.In(), "yesterday in");
+    const std::string trace = s.dir / "calls";
+    ProcResult r = RunIn(bin, s.dir.path(), CallTraceEnv(trace));
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::vector<std::string> calls;
+    std::istringstream lines(ReadFile(trace));
+    for (std::string line; std::getline(lines, line);) calls.push_back(line);
+    for (const std::string name : {"IN.BBS", "OUT.BBS"}) {
+      SCOPED_TRACE(name);
+      const std::string suffix = " " + name;
+      const auto rename = std::find_if(calls.begin(), calls.end(), [&](const std::string& c) {
+        return c.rfind("rename " + name + ".mivok-", 0) == 0 && c.size() > suffix.size() &&
+               c.compare(c.size() - suffix.size(), suffix.size(), suffix) == 0;
+      });
+      ASSERT_NE(rename, calls.end()) << ReadFile(trace);
+      const std::string temp = rename->substr(7, rename->size() - 7 - suffix.size());
+      const auto sync = std::find_if(calls.begin(), rename, [&](const std::string& c) {
+        return c == "fsync " + temp || c == "fdatasync " + temp;
+      });
+      EXPECT_NE(sync, rename) << ReadFile(trace);
+    }
+    ExpectWellFormed(ReadFile(s.In()), "inbound");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -142,6 +143,14 @@ static std::string Stamp(std::time_t t) {
   return buf;
 }
 
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string TodayStamp() {
   return Stamp(std::time(nullptr));
 }
@@ -176,6 +185,15 @@ std::vector<std::string> CallHold::Env() const {
       "MIVOK_HOLD_COUNT=" + std::to_string(count_),
       "MIVOK_HOLD_DIR=" + dir_.path(),
       // A sanitizer build wants its runtime first among the libraries.
+      "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
+  };
+}
+
+std::vector<std::string> CallTraceEnv(const std::string& traceFile) {
+  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  return {
+      std::string("LD_PRELOAD=") + HOLD_CALL_LIB,
+      "MIVOK_TRACE_FILE=" + traceFile,
       "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
   };
 }

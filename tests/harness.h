@@ -42,6 +42,9 @@ using mivok::test::ReadFile;
 using mivok::test::TempDir;
 using mivok::test::WriteFile;
 
+// The names in a directory, sorted.
+std::vector<std::string> Entries(const std::string& dir);
+
 // Today's date as the logs write it ("16 Dec"), from the local clock.
 std::string TodayStamp();
 // A date that is surely not today, in the same form.
@@ -76,6 +79,11 @@ class CallHold {
   int count_;
   int heldFd_ = -1, releaseFd_ = -1;
 };
+
+// The environment that has the preload library of hold_call.cpp trace the
+// calls that flush and rename files into `traceFile`, one line each
+// ("fsync NAME", "rename FROM TO"), in the order made.
+std::vector<std::string> CallTraceEnv(const std::string& traceFile);
 
 // A run under a hold: whether the program reached the held call, and how
 // the run ended.

@@ -11,6 +11,10 @@
 //   MIVOK_HOLD_CALL   "open", "read" or "write" (default "read")
 //   MIVOK_HOLD_COUNT  which of the calls on that file to hold, 1-based (default 1)
 //   MIVOK_HOLD_DIR    a directory holding the FIFO "release", made by the test
+// Besides, with MIVOK_TRACE_FILE set, it appends a line to that file for
+// each call that puts data on the disk or a file in place, in the order
+// made: "fsync NAME", "fdatasync NAME", "rename FROM TO" (last path
+// components), so a test sees that a file was flushed before it was renamed.
 // When the call is reached, the library writes its process number to the
 // file MIVOK_HOLD_DIR/pid, a byte to the FIFO MIVOK_HOLD_DIR/held and waits.  A byte written to the
 // FIFO MIVOK_HOLD_DIR/release lets the call go on as usual; a signal whose handler runs ends the
@@ -22,6 +26,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -147,6 +152,43 @@ int PassOpen(const char* name, const char* path, int flags, mode_t mode, Lead...
   return Next<int (*)(Lead..., const char*, int, mode_t)>(name)(lead..., path, flags, mode);
 }
 
+std::string_view LastComponent(const char* path) {
+  if (!path) return {};
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+// The last path component of what fd is open on ("?" when unknown).
+std::string_view FdName(int fd, char* buf, std::size_t size) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = ::readlink(link, buf, size - 1);
+  if (n <= 0) return "?";
+  buf[n] = '\0';
+  return LastComponent(buf);
+}
+
+// Appends "call a[ b]" to MIVOK_TRACE_FILE, in one write.
+void Trace(const char* call, std::string_view a, std::string_view b = {}) {
+  const char* file = Env("MIVOK_TRACE_FILE");
+  if (!file) return;
+  const int saved = errno;
+  char line[8192];
+  int n = b.empty()
+              ? std::snprintf(line, sizeof line, "%s %.*s\n", call, static_cast<int>(a.size()),
+                              a.data())
+              : std::snprintf(line, sizeof line, "%s %.*s %.*s\n", call, static_cast<int>(a.size()),
+                              a.data(), static_cast<int>(b.size()), b.data());
+  int fd = Next<int (*)(const char*, int, mode_t)>("open")(
+      file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0 && n > 0) {
+    (void)!Next<ssize_t (*)(int, const void*, size_t)>("write")(
+        fd, line, std::min(static_cast<std::size_t>(n), sizeof line - 1));
+    ::close(fd);
+  }
+  errno = saved;
+}
+
 }  // namespace
 
 // The mode follows the flags only when they create a file; it has to be read
@@ -203,6 +245,34 @@ ssize_t __read_chk(int fd, void* buf, size_t n, size_t size) {
 ssize_t write(int fd, const void* buf, size_t n) {
   if (!MayUse("write", fd)) return -1;
   return Next<ssize_t (*)(int, const void*, size_t)>("write")(fd, buf, n);
+}
+
+int fsync(int fd) {
+  char buf[4096];
+  Trace("fsync", FdName(fd, buf, sizeof buf));
+  return Next<int (*)(int)>("fsync")(fd);
+}
+
+int fdatasync(int fd) {
+  char buf[4096];
+  Trace("fdatasync", FdName(fd, buf, sizeof buf));
+  return Next<int (*)(int)>("fdatasync")(fd);
+}
+
+int rename(const char* from, const char* to) {
+  Trace("rename", LastComponent(from), LastComponent(to));
+  return Next<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  Trace("rename", LastComponent(from), LastComponent(to));
+  return Next<int (*)(int, const char*, int, const char*)>("renameat")(fromDir, from, toDir, to);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  Trace("rename", LastComponent(from), LastComponent(to));
+  return Next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(fromDir, from,
+                                                                                  toDir, to, flags);
 }
 
 }  // extern "C"

@@ -512,13 +512,17 @@ TEST(RunE2E, FullDeviceAsOutPath) {
   }
 }
 
-// A bulletin name that is taken by a directory cannot be created: the run
-// ends with "access denied" before anything is sorted.
+// A bulletin name that is taken by a directory cannot be created, and a
+// read-only bulletin is not replaced: the run ends with "access denied"
+// before anything is sorted, and what stood there stays as it was.
 TEST(RunE2E, BulletinThatCannotBeCreatedEndsWithItsErrorNumber) {
+  enum Blocked { kInDirectory, kOutDirectory, kInReadOnly };
   const struct {
     const char* what;
-    bool inboundBlocked;
-  } cases[] = {{"INFNAME names a directory", true}, {"OUTFNAME names a directory", false}};
+    Blocked blocked;
+  } cases[] = {{"INFNAME names a directory", kInDirectory},
+               {"OUTFNAME names a directory", kOutDirectory},
+               {"INFNAME names a read-only (0444) bulletin", kInReadOnly}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& bin : kBoth) {
@@ -528,7 +532,13 @@ TEST(RunE2E, BulletinThatCannotBeCreatedEndsWithItsErrorNumber) {
       Log log;
       Inbound(log, {"01:00:00", "14400", "Erste Box", "2:240/1", 1536, 20480});
       WriteFile(s.dir / "logs/LINE1.LOG", log.text);
-      MakeDir(c.inboundBlocked ? s.inFile : s.outFile);
+      if (c.blocked == kInReadOnly) {
+        WriteFile(s.inFile, "yesterday");
+        ASSERT_EQ(::chmod(s.inFile.c_str(), 0444), 0);
+        if (SkipWithoutPermissions(c.what)) continue;
+      } else {
+        MakeDir(c.blocked == kInDirectory ? s.inFile : s.outFile);
+      }
 
       ProcResult r = RunIn(bin, s.cwd);
       EXPECT_EQ(r.exitCode, 5) << r.out << r.err;
@@ -540,12 +550,23 @@ TEST(RunE2E, BulletinThatCannotBeCreatedEndsWithItsErrorNumber) {
       EXPECT_TRUE(NamesRunTimeError(report, 5)) << r.out << r.err;
       EXPECT_NE(report.find("Zugriff auf Datei verweigert"), std::string::npos) << report;
       // Nothing is left of the bulletin that could be begun.
-      if (c.inboundBlocked) {
-        EXPECT_TRUE(fs::is_empty(s.inFile));
-        EXPECT_FALSE(FileExists(s.outFile));
-      } else {
-        EXPECT_FALSE(FileExists(s.inFile));
-        EXPECT_TRUE(fs::is_empty(s.outFile));
+      switch (c.blocked) {
+        case kInDirectory:
+          EXPECT_TRUE(fs::is_empty(s.inFile));
+          EXPECT_FALSE(FileExists(s.outFile));
+          break;
+        case kOutDirectory:
+          EXPECT_FALSE(FileExists(s.inFile));
+          EXPECT_TRUE(fs::is_empty(s.outFile));
+          break;
+        case kInReadOnly: {
+          EXPECT_EQ(ReadFile(s.inFile), "yesterday");
+          struct stat st {};
+          ASSERT_EQ(::stat(s.inFile.c_str(), &st), 0);
+          EXPECT_EQ(st.st_mode & 07777, 0444u);
+          EXPECT_EQ(Entries(s.dir / "out"), std::vector<std::string>{"IN.BBS"});
+          break;
+        }
       }
     }
   }

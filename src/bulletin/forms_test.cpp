@@ -332,7 +332,7 @@ TEST_F(FormsTest, TheAvatarBulletinsStayTheSame) {
 }
 
 TEST_F(FormsTest, ARemoteNameIsShownNeverObeyed) {
-  Add({"00:10", "<b>A&B</b> \"x\" 'y'\x1b[2J\x01\x0C", "1:2/3@net\x16\x01", "2k4", "---",
+  Add({"00:10", "<b>A&B</b> \"x\" 'y'\x1b[2J\x01\x0C\x7F", "1:2/3@net\x16\x01", "2k4", "---",
        "1.0 Kb"});
   Write();
   const std::string ansi = Read("MAILIN.ANS");
@@ -342,16 +342,16 @@ TEST_F(FormsTest, ARemoteNameIsShownNeverObeyed) {
   // line ends (and, in ANSI, the escapes of the page itself).
   EXPECT_EQ(std::count(plain.begin(), plain.end(), '\x01'), 1);
   EXPECT_EQ(std::count(plain.begin(), plain.end(), '\x0C'), 1);
-  EXPECT_NE(plain.find("|<b>A&B</b> \"x\" 'y'?[2J?\?     |1:2/3 "), std::string::npos);
-  EXPECT_NE(ansi.find(kValueSgr + "<b>A&B</b> \"x\" 'y'?[2J?\?     " + kFrameSgr),
+  EXPECT_NE(plain.find("|<b>A&B</b> \"x\" 'y'?[2J?\?\?    |1:2/3 "), std::string::npos);
+  EXPECT_NE(ansi.find(kValueSgr + "<b>A&B</b> \"x\" 'y'?[2J?\?\?    " + kFrameSgr),
             std::string::npos);
   EXPECT_EQ(std::count(ansi.begin(), ansi.end(), '\x01'), 1);
   EXPECT_NE(html.find("<td class=\"name\">&lt;b&gt;A&amp;B&lt;/b&gt; &quot;x&quot; &#39;y&#39;"
-                      "?[2J?\?</td><td>1:2/3</td>"),
+                      "?[2J?\?\?</td><td>1:2/3</td>"),
             std::string::npos);
   for (char c : html) {
     const auto b = static_cast<unsigned char>(c);
-    EXPECT_TRUE(b >= 0x20 || b == '\n') << int{b};
+    EXPECT_TRUE((b >= 0x20 && b != 0x7F) || b == '\n') << int{b};
   }
 }
 

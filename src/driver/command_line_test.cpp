@@ -35,10 +35,16 @@ TEST(CommandLineTest, WhatEachArgumentListAsksFor) {
       {{"--date", "2026-12-15"}, Command::kRun, false, ReportDay::kGiven},
       {{"--date=2024-02-29", "-q"}, Command::kRun, true, ReportDay::kGiven},
       {{"-qV"}, Command::kVersion, true, ReportDay::kToday},
-      // The first of help and version wins.
+      // The first of help and version wins, in a group as in two arguments.
       {{"-V", "--help"}, Command::kVersion, false, ReportDay::kToday},
+      {{"-Vh"}, Command::kVersion, false, ReportDay::kToday},
+      {{"-hV"}, Command::kHelp, false, ReportDay::kToday},
+      {{"--help", "-V"}, Command::kHelp, false, ReportDay::kToday},
       // Anything wrong wins over help and version: nothing runs.
       {{"--help", "--frobnicate"}, Command::kWrongUse, false, ReportDay::kToday},
+      {{"-x", "-h"}, Command::kWrongUse, false, ReportDay::kToday},
+      {{"-x", "--version"}, Command::kWrongUse, false, ReportDay::kToday},
+      {{"-xV"}, Command::kWrongUse, false, ReportDay::kToday},
       {{"-x"}, Command::kWrongUse, false, ReportDay::kToday},
       {{"-qx"}, Command::kWrongUse, true, ReportDay::kToday},
       {{"--Help"}, Command::kWrongUse, false, ReportDay::kToday},
@@ -47,10 +53,18 @@ TEST(CommandLineTest, WhatEachArgumentListAsksFor) {
       {{""}, Command::kWrongUse, false, ReportDay::kToday},
       {{"--date"}, Command::kWrongUse, false, ReportDay::kToday},
       {{"--yesterday", "--date", "2026-12-15"}, Command::kWrongUse, false, ReportDay::kYesterday},
+      // Two days differ in any of year, month and day; the same day twice is one day.
       {{"--date", "2026-12-15", "--date", "2026-12-14"},
        Command::kWrongUse,
        false,
        ReportDay::kGiven},
+      {{"--date", "2026-12-15", "--date", "2026-11-15"},
+       Command::kWrongUse,
+       false,
+       ReportDay::kGiven},
+      {{"--date", "2026-12-15", "--date=2025-12-15"}, Command::kWrongUse, false, ReportDay::kGiven},
+      {{"--date", "2026-12-15", "--date=2026-12-15"}, Command::kRun, false, ReportDay::kGiven},
+      {{"--date", "2026-12-15", "--yesterday"}, Command::kWrongUse, false, ReportDay::kGiven},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -72,7 +86,10 @@ TEST(CommandLineTest, DateIsTakenAsWrittenAndMustBeACalendarDay) {
 
   for (const char* bad :
        {"2025-02-29", "2026-13-01", "2026-00-10", "2026-04-31", "2026-12-00", "26-12-15",
-        "2026-1-15", "2026/12/15", "2026-12-15x", "15.12.2026", "0000-01-01", "２０２６-12-15"}) {
+        "2026-1-15", "2026/12/15", "2026-12-15x", "15.12.2026", "0000-01-01", "２０２６-12-15",
+        // A stray character in each of the four digit pairs and each dash.
+        "2a26-12-15", "202a-12-15", "20:6-12-15", "2026-1a-15", "2026-/2-15", "2026-12-1a",
+        "2026-12-:5", "2026x12-15", "2026-12x15"}) {
     CommandLine w = Parse({"--date", bad});
     EXPECT_EQ(w.command, Command::kWrongUse) << bad;
     // The message quotes what was given.

@@ -22,7 +22,9 @@ struct Names {
   std::string outName = "OUT.BBS";
   std::string formats = "";
   Names(std::string path, std::string in, std::string out = "OUT.BBS", std::string forms = "")
-      : outPath(std::move(path)), inName(std::move(in)), outName(std::move(out)),
+      : outPath(std::move(path)),
+        inName(std::move(in)),
+        outName(std::move(out)),
         formats(std::move(forms)) {}
 };
 
@@ -91,6 +93,48 @@ TEST_F(FileRolesTest, AnOutputThatIsAnInputOrTheOtherOutputStopsBeforeAnythingIs
     EXPECT_EQ(sys.Trace({Op::kOpen, Op::kCreate}),
               std::vector<std::string>{"open C:\\BBS\\MIVOK.CFG"});
   }
+}
+
+// mivok opens a log by the first 79 characters of its path: a longer path
+// that, so cut, names the bulletin would have the run read what it writes.
+// mivok2 takes the whole path, which names another file.
+TEST_F(FileRolesTest, ALogPathIsComparedAsTheProgramOpensIt) {
+  const std::string outDir = "C:\\BBS\\OUT\\";
+  const std::string inName(79 - outDir.size(), 'I');
+  sys.AddFile("C:\\BBS\\MIVOK.CFG",
+              "[INIT]\r\nLOGFILENAME " + inName + "%_\r\nLOGFILEPATH C:\\BBS\\OUT\r\nOUTPATH " +
+                  outDir + "\r\nLINES 1\r\nINFNAME " + inName + "\r\nOUTFNAME OUT.BBS\r\n");
+  for (const Variant* variant : {&kMivok, &kMivok2}) {
+    SCOPED_TRACE(variant->programName);
+    sys.calls.clear();
+    run = std::make_unique<mivok::Run>();
+    InitRun(*run, sys, *variant);
+    const int code = test::EndCode([&] { return RunProgram(*run); });
+    if (variant == &kMivok) {
+      EXPECT_EQ(code, kExitSameFile);
+      EXPECT_TRUE(
+          ScreenShows("  Fehler in MIVOK.CFG (InfName): Ausgabedatei ist zugleich Logfile 1"));
+      EXPECT_FALSE(sys.Exists(outDir + inName));
+    } else {
+      EXPECT_EQ(code, 0);
+      EXPECT_TRUE(sys.Exists(outDir + inName));
+    }
+  }
+}
+
+// Files on two drives are two files, even where each drive gives them the
+// same number: the run goes on.
+TEST_F(FileRolesTest, AFileOnAnotherDriveIsAnotherFileWhateverItsNumber) {
+  const std::string bulletin = "D:\\B\\B\\B\\IN.BBS";
+  sys.AddFile(bulletin, "yesterday");
+  FileIdentity log, in;
+  ASSERT_EQ(sys.Identify("C:\\BBS\\LOGS\\FD1.LOG", &log), kErrNone);
+  ASSERT_EQ(sys.Identify(bulletin, &in), kErrNone);
+  ASSERT_EQ(in.index, log.index);
+  sys.AddFile("C:\\BBS\\MIVOK.CFG", Config({"D:\\B\\B\\B", "IN.BBS"}));
+  EXPECT_EQ(RunWith(), 0);
+  EXPECT_NE(sys.Contents(bulletin), "yesterday");
+  EXPECT_FALSE(SameFile(sys, bulletin, "C:\\BBS\\LOGS\\FD1.LOG"));
 }
 
 TEST(SameFileTest, NamesLinksAndDirectories) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bulletin/bulletin.h"
 #include "driver/run.h"
 #include "platform/platform_memory.h"
 
@@ -30,8 +31,9 @@ class NoticesTest : public ::testing::Test {
 };
 
 TEST_F(NoticesTest, EachUnreadLogIsNamedWithItsReasonAndPath) {
-  Start(kMivok2, "\\bbs\\fd", 4);
+  Start(kMivok2, "\\bbs\\fd", 5);
   run->logErrors[1] = kErrFileNotFound;
+  run->logErrors[2] = kErrPathNotFound;  // its directory is not there
   run->logErrors[3] = kErrAccessDenied;
   run->logErrors[4] = 152;
   run->logsRead = 1;
@@ -39,9 +41,10 @@ TEST_F(NoticesTest, EachUnreadLogIsNamedWithItsReasonAndPath) {
   // Rows of their own, in the order of the logs, the path as the system writes it.
   const std::string dir(SystemPath("\\bbs\\fd\\").view());
   EXPECT_EQ(sys.Row(5), "  Hinweis: Logfile 1 fehlt: " + dir + "FD1.LOG");
-  EXPECT_EQ(sys.Row(6), "  Hinweis: Logfile 3 nicht lesbar: " + dir + "FD3.LOG");
-  EXPECT_EQ(sys.Row(7), "  Hinweis: Logfile 4 nicht lesbar, Fehler 152: " + dir + "FD4.LOG");
-  EXPECT_EQ(sys.Row(8), "");
+  EXPECT_EQ(sys.Row(6), "  Hinweis: Logfile 2 fehlt: " + dir + "FD2.LOG");
+  EXPECT_EQ(sys.Row(7), "  Hinweis: Logfile 3 nicht lesbar: " + dir + "FD3.LOG");
+  EXPECT_EQ(sys.Row(8), "  Hinweis: Logfile 4 nicht lesbar, Fehler 152: " + dir + "FD4.LOG");
+  EXPECT_EQ(sys.Row(9), "");
   EXPECT_TRUE(run->noticeShown);
 }
 
@@ -64,16 +67,48 @@ TEST_F(NoticesTest, ALongPathIsCutInItsMiddle) {
   EXPECT_EQ(sys.Row(7), "");
 }
 
-// mivok takes a log's path only to its 79th character: a longer one says so.
+// mivok takes a log's path only to its 79th character: a longer one says
+// so; one of just 79 characters was taken whole and is missing.
 TEST_F(NoticesTest, APathBeyondMivoksLimitIsNamedAsTooLong) {
-  const std::string dir(75, 'd');
-  Start(kMivok, dir, 1);
-  run->logErrors[1] = kErrFileNotFound;
-  run->logsRead = 0;
-  ShowLogNotices(*run);
-  EXPECT_EQ(sys.Row(5).rfind("  Hinweis: Logfile 1 Pfad l\x84nger als 79 Zeichen: ddd", 0), 0u)
-      << sys.Row(5);
-  EXPECT_LE(sys.Row(5).size(), 79u);
+  const struct {
+    const Variant& variant;
+    std::size_t pathLength;  // with "\\FD1.LOG"
+    std::string reason;
+  } cases[] = {
+      {kMivok, 79, "fehlt"},
+      {kMivok, 80, "Pfad l\x84nger als 79 Zeichen"},
+      {kMivok2, 80, "fehlt"},
+      {kMivok2, 255, "fehlt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.variant.programName) + " " + std::to_string(c.pathLength));
+    const std::string dir(c.pathLength - 8, 'd');
+    Start(c.variant, dir, 1);
+    run->logErrors[1] = kErrFileNotFound;
+    run->logsRead = 0;
+    ShowLogNotices(*run);
+    const std::string start = "  Hinweis: Logfile 1 " + c.reason + ": ddd";
+    EXPECT_EQ(sys.Row(5).rfind(start, 0), 0u) << sys.Row(5);
+    EXPECT_LE(sys.Row(5).size(), 79u);
+  }
+}
+
+// Every bulletin or form written into in place is named, each in a row.
+TEST_F(NoticesTest, EveryFileWrittenInPlaceIsNamed) {
+  Start(kMivok, "logs", 1);
+  BulletinsWritten written;
+  written.inPlace[0] = "C:\\BBS\\IN.BBS";
+  written.inPlace[1] = "C:\\BBS\\IN.ANS";
+  written.inPlaceCount = 2;
+  ShowWrittenInPlace(*run, written);
+  const std::string notice =
+      "  Hinweis: ge\x94"
+      "ffnet, direkt \x81"
+      "berschrieben: ";
+  EXPECT_EQ(sys.Row(5), notice + std::string(SystemPath("C:\\BBS\\IN.BBS").view()));
+  EXPECT_EQ(sys.Row(6), notice + std::string(SystemPath("C:\\BBS\\IN.ANS").view()));
+  EXPECT_EQ(sys.Row(7), "");
+  EXPECT_TRUE(run->noticeShown);
 }
 
 TEST_F(NoticesTest, NothingWhenEveryLogWasRead) {

@@ -142,15 +142,11 @@ std::string Describe(const Call& call) {
 
 // ----- The file system. -----
 
-namespace {
-std::uint64_t NextNodeId() {
-  static std::uint64_t last = 0;
-  return ++last;
-}
-}  // namespace
-
 struct MemoryPlatform::Node {
-  std::uint64_t id = NextNodeId();  // what makes it the same file under any name
+  // What makes it the same file under any name, with its drive.  Each drive
+  // numbers its files from 1, as each file system numbers its own: a file on
+  // D: may have the number of one on C:.
+  std::uint64_t id = 0;
   bool directory = false;
   std::string name;  // the full path as first named
   std::string bytes;
@@ -265,6 +261,12 @@ void MemoryPlatform::Truncate(Node& node) {
   node.bytes.clear();
 }
 
+std::shared_ptr<MemoryPlatform::Node> MemoryPlatform::NewNode(const std::string& key) {
+  auto node = std::make_shared<Node>();
+  node->id = ++lastId_[key.empty() ? ' ' : key[0]];
+  return node;
+}
+
 int MemoryPlatform::NewHandle(std::shared_ptr<Node> node, const std::string& key, bool writing,
                               FileHandle* h) {
   if (static_cast<int>(handles_.size()) >= maxOpenFiles) return kErrTooManyOpenFiles;
@@ -362,7 +364,7 @@ int MemoryPlatform::Create(std::string_view path, FileHandle* h) {
     if (it == nodes_.end()) {
       err = ParentError(key);
       if (err == kErrNone) {
-        auto node = std::make_shared<Node>();
+        auto node = NewNode(key);
         node->name = FullName(path);
         node->attributes = kAttrArchive;
         nodes_[key] = node;
@@ -498,7 +500,7 @@ int MemoryPlatform::CreateReplacement(std::string_view path, FileHandle* h) {
   }
   if (err == kErrNone) err = ParentError(target);
   if (err == kErrNone) {
-    auto node = std::make_shared<Node>();
+    auto node = NewNode(temp);
     node->name = tempName;
     node->attributes = kAttrArchive;
     if (Find(temp) != nullptr && plan.diskFree_) *plan.diskFree_ += Find(temp)->bytes.size();
@@ -550,7 +552,7 @@ int MemoryPlatform::Identify(std::string_view path, FileIdentity* id) {
   const std::string key = Key(path);
   const Node* node = Find(key);
   if (node == nullptr) return MissingError(key);
-  id->device = 1;
+  id->device = static_cast<unsigned char>(key[0]);
   id->index = node->id;
   id->regular = !node->directory;
   return kErrNone;
@@ -678,7 +680,7 @@ void MemoryPlatform::AddDirectory(std::string_view path, std::uint8_t attributes
     bool last = next == std::string::npos;
     auto& node = nodes_[key];
     if (!node) {
-      node = std::make_shared<Node>();
+      node = NewNode(key);
       node->directory = true;
       node->name = part;
       node->attributes = kAttrDirectory;
@@ -694,7 +696,7 @@ void MemoryPlatform::AddFile(std::string_view path, std::string_view bytes,
   std::string parent = ParentOf(full);
   if (parent.size() > 2) AddDirectory(parent);
   auto& node = nodes_[Upper(full)];
-  if (!node) node = std::make_shared<Node>();
+  if (!node) node = NewNode(Upper(full));
   node->directory = false;
   node->name = full;
   node->bytes.assign(bytes);

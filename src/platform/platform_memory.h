@@ -2,7 +2,8 @@
 //
 // A third implementation beside the POSIX and Win32 ones: a file system of
 // files and directories with DOS attribute bits and DOS name matching (letter
-// case does not count, "\" and "/" both separate), a handle table, the
+// case does not count, "\" and "/" both separate; each drive a file system
+// of its own that numbers its files from 1), a handle table, the
 // environment, the date and the free memory as the test sets them, the screen
 // in memory (80x25 unless a test resets it) and the end of the run thrown as
 // RunEnded.  Every file and memory call is recorded in order, and a fault plan
@@ -232,6 +233,8 @@ class MemoryPlatform : public Platform {
   // Runs the plan for a call about to be made; the error to fail with (or 0).
   int Planned(Op op, const std::string& key);
   bool Held(const std::string& key, Share atLeast) const;
+  // A new file or directory under key, numbered on its drive.
+  std::shared_ptr<Node> NewNode(const std::string& key);
   int NewHandle(std::shared_ptr<Node> node, const std::string& key, bool writing, FileHandle* h);
   int RenameAs(std::string_view from, std::string_view to, const std::string& planKey);
   // Every end of the run removes the replacements not yet in place.
@@ -251,7 +254,8 @@ class MemoryPlatform : public Platform {
   std::map<std::string, std::shared_ptr<Node>> nodes_;  // by key
   std::map<FileHandle, std::unique_ptr<Open>> handles_;
   std::map<Op, int> counts_;
-  std::map<void*, std::size_t> blocks_;  // live and released blocks, by size
+  std::map<char, std::uint64_t> lastId_;  // the last file number given, by drive
+  std::map<void*, std::size_t> blocks_;   // live and released blocks, by size
 };
 
 }  // namespace mivok

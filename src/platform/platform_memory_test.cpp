@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,41 @@ TEST_F(MemoryPlatformTest, SharingDeniedByAnotherProgram) {
   EXPECT_EQ(a, kAttrArchive | kAttrHidden);
   EXPECT_EQ(sys.Contents("C:\\W.TXT"), "w");
   EXPECT_EQ(sys.Contents("C:\\NEW.TXT"), "n");
+}
+
+// A bulletin held by another program, replaced whole: what the holder's
+// sharing mode lets through, as Windows does.  A reader that lets others
+// write gets the bytes written into the file; one that denies writing keeps
+// the old file, and the run gets access denied.
+TEST_F(MemoryPlatformTest, AReplacementOfAFileHeldOpenGoesAsFarAsItsHolderLets) {
+  const struct {
+    const char* what;
+    std::optional<Share> share;
+    int result;
+    bool inPlace;
+    std::string after;
+  } cases[] = {
+      {"not held", std::nullopt, kErrNone, false, "today"},
+      {"held, replacing denied", Share::kDenyReplace, kErrNone, true, "today"},
+      {"held, writing denied", Share::kDenyWrite, kErrAccessDenied, false, "old"},
+      {"held, everything denied", Share::kDenyAll, kErrAccessDenied, false, "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sys.plan.Clear();
+    sys.AddFile("C:\\OUT\\IN.AVT", "old");
+    if (c.share) sys.plan.DenySharing("C:\\OUT\\IN.AVT", *c.share);
+    FileHandle h = kNoFile;
+    ASSERT_EQ(sys.CreateReplacement("C:\\OUT\\IN.AVT", &h), kErrNone);
+    ASSERT_EQ(sys.Write(h, "today", 5), kErrNone);
+    bool inPlace = !c.inPlace;
+    EXPECT_EQ(sys.CommitReplacement(h, &inPlace), c.result);
+    EXPECT_EQ(inPlace, c.inPlace);
+    EXPECT_EQ(sys.Contents("C:\\OUT\\IN.AVT"), c.after);
+    // The new file is gone either way, and so is its handle.
+    EXPECT_EQ(sys.Files("C:\\OUT"), std::vector<std::string>{"C:\\OUT\\IN.AVT"});
+    EXPECT_TRUE(sys.OpenHandles().empty());
+  }
 }
 
 TEST_F(MemoryPlatformTest, AnotherProgramWritingOnIsSeenThroughAnOpenHandle) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -123,6 +124,24 @@ TEST_F(PosixPlatformTest, ReplacementKeepsModeAndLinkAndLeavesNoTemporaryFile) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_)) ++entries;
   EXPECT_EQ(entries, 2u);
+}
+
+// The name was taken by a directory while the new file was written: the
+// rename fails, the run gets access denied and no new file stays behind.
+TEST_F(PosixPlatformTest, ReplacementThatCannotBeRenamedLeavesNoTemporaryFile) {
+  FileHandle h = kNoFile;
+  ASSERT_EQ(sys_.CreateReplacement(Path("IN.BBS"), &h), 0);
+  ASSERT_EQ(sys_.Write(h, "new", 3), 0);
+  std::filesystem::create_directory(Path("IN.BBS"));
+  MakeFile("IN.BBS/KEEP", "k");
+  bool inPlace = true;
+  EXPECT_EQ(sys_.CommitReplacement(h, &inPlace), kErrAccessDenied);
+  EXPECT_FALSE(inPlace);
+  std::vector<std::string> entries;
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    entries.push_back(e.path().filename().string());
+  EXPECT_EQ(entries, std::vector<std::string>{"IN.BBS"});
+  EXPECT_EQ(Contents("IN.BBS/KEEP"), "k");
 }
 
 TEST_F(PosixPlatformTest, LeftoversOfRunsThatAreGoneAreRemoved) {

@@ -16,10 +16,17 @@ TEST(ReportDayTest, DayBeforeCrossesMonthsYearsAndLeapDays) {
   struct Case {
     Date day, before;
   } cases[] = {
-      {{2026, 12, 16}, {2026, 12, 15}}, {{2026, 1, 1}, {2025, 12, 31}},
-      {{2026, 3, 1}, {2026, 2, 28}},    {{2024, 3, 1}, {2024, 2, 29}},
-      {{2000, 3, 1}, {2000, 2, 29}},    {{1900, 3, 1}, {1900, 2, 28}},
-      {{2026, 5, 1}, {2026, 4, 30}},    {{2026, 8, 1}, {2026, 7, 31}},
+      {{2026, 12, 16}, {2026, 12, 15}},
+      {{2026, 1, 1}, {2025, 12, 31}},
+      {{2026, 3, 1}, {2026, 2, 28}},
+      {{2024, 3, 1}, {2024, 2, 29}},
+      {{2000, 3, 1}, {2000, 2, 29}},
+      {{1900, 3, 1}, {1900, 2, 28}},
+      {{2026, 5, 1}, {2026, 4, 30}},
+      {{2026, 8, 1}, {2026, 7, 31}},
+      // A leap year's March has 31 days like any other.
+      {{2024, 4, 1}, {2024, 3, 31}},
+      {{2024, 2, 1}, {2024, 1, 31}},
   };
   for (const Case& c : cases) {
     Date b = DayBefore(c.day);
@@ -35,6 +42,10 @@ TEST(ReportDayTest, CalendarDates) {
   EXPECT_FALSE(IsCalendarDate({2026, 2, 29}));
   EXPECT_FALSE(IsCalendarDate({2026, 6, 31}));
   EXPECT_TRUE(IsCalendarDate({2026, 12, 31}));
+  // The leap-year rule touches February only.
+  EXPECT_TRUE(IsCalendarDate({2024, 1, 31}));
+  EXPECT_TRUE(IsCalendarDate({2024, 3, 31}));
+  EXPECT_FALSE(IsCalendarDate({2024, 4, 31}));
   EXPECT_FALSE(IsCalendarDate({2026, 13, 1}));
   EXPECT_FALSE(IsCalendarDate({2026, 0, 1}));
   EXPECT_FALSE(IsCalendarDate({2026, 1, 0}));
