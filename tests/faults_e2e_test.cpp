@@ -402,13 +402,15 @@ TEST(FaultsE2E, NewBulletinIsOnTheDiskBeforeItIsRenamedIntoPlace) {
     for (std::string line; std::getline(lines, line);) calls.push_back(line);
     for (const std::string name : {"IN.BBS", "OUT.BBS"}) {
       SCOPED_TRACE(name);
+      // The rename that puts the new file in place, whatever its name was.
       const std::string suffix = " " + name;
       const auto rename = std::find_if(calls.begin(), calls.end(), [&](const std::string& c) {
-        return c.rfind("rename " + name + ".mivok-", 0) == 0 && c.size() > suffix.size() &&
+        return c.rfind("rename ", 0) == 0 && c.size() > 7 + suffix.size() &&
                c.compare(c.size() - suffix.size(), suffix.size(), suffix) == 0;
       });
       ASSERT_NE(rename, calls.end()) << ReadFile(trace);
       const std::string temp = rename->substr(7, rename->size() - 7 - suffix.size());
+      EXPECT_NE(temp, name);
       const auto sync = std::find_if(calls.begin(), rename, [&](const std::string& c) {
         return c == "fsync " + temp || c == "fdatasync " + temp;
       });
