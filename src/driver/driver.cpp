@@ -3,6 +3,7 @@
 #include "driver/file_roles.h"
 #include "driver/notices.h"
 #include "driver/run.h"
+#include "driver/run_logs.h"
 #include "logscan/logscan.h"
 #include "text/helpers.h"
 
@@ -58,6 +59,7 @@ ScanRules RulesOf(const Settings& s, const Date& day) {
   ScanRules rules;
   rules.todayStamp = s.todayStamp;
   rules.day = day;
+  rules.nextDayStamp = DayStamp(DayAfter(day));
   rules.passwordFlag = s.passwordFlag;
   rules.mainSessionFlag = s.mainSessionFlag;
   rules.someBytesFlag = s.someBytesFlag;
@@ -121,21 +123,23 @@ int RunProgram(Run& run) {
   // The day of the sessions' values and of the web form's title.
   const Date day = ReportDate(run.reportDay, sys);
   const ScanRules rules = RulesOf(settings, day);
+  if (!LogTypeKnown(settings)) run.logTypeUnknown = true;
   TableSink tableSink(run.tables, rules);
   LogScanner scanner(con, run.stop, tableSink, rules, run.progressRow);
-  Str logDir = WithBackslash(settings.values[kLogFilePath].view());
-  for (int i = 1; i <= settings.lineCount; ++i) {
-    Str path = logDir;
-    path.Append(settings.logFileNames[i].view());
+  for (int i = 1; i <= RunLogCount(settings); ++i) {
+    const RunLog log = RunLogAt(settings, i);
+    // LOGFILENAME's numbers are tried as they always were; a LOGn left
+    // empty names no log.
+    if (log.absent && i > settings.lineCount) continue;
     int error = 0;
-    if (OpenLogShared(sys, run.logFile, path.view(), run.variant.logPathMax, &error)) {
-      scanner.ParseLogFile(run.logFile);
+    if (OpenLogShared(sys, run.logFile, log.path.view(), run.variant.logPathMax, &error)) {
+      scanner.ParseLogFile(run.logFile, log.kind);
       ++run.logsRead;
-    } else if (!settings.logFileNames[i].empty()) {
-      // A line without a name (LOGFILENAME without "%_") has no log to miss.
+    } else if (!log.absent) {
       run.logErrors[i] = static_cast<std::int16_t>(error);
     }
   }
+  scanner.Finish();
 
   const BulletinsWritten written =
       WriteBulletins(sys, con, run.stop, LayoutOf(settings, day), run.tables, run.progressRow);
@@ -144,6 +148,7 @@ int RunProgram(Run& run) {
   ConWrite(con, "Verarbeitung abgeschlossen!                           ");
   ConLineEnd(con);
   ShowLogNotices(run);
+  ShowScanNotices(run, scanner.counts());
   if (run.tables.inbound.dropped != 0 || run.tables.outbound.dropped != 0) run.noticeShown = true;
   ReportDroppedSessions(run.tables, con);
   ShowWrittenInPlace(run, written);

@@ -2,6 +2,7 @@
 #include "driver/file_roles.h"
 
 #include "bulletin/forms.h"
+#include "driver/run_logs.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "text/helpers.h"
@@ -109,7 +110,6 @@ void CheckOutputsAreNotInputs(Platform& sys, const Settings& settings, std::size
   config.path = settings.configDir;
   config.path.Append("MIVOK.CFG");
   config.role = "MIVOK.CFG";
-  const Str logDir = WithBackslash(settings.values[kLogFilePath].view());
 
   for (int i = 0; i < outputCount; ++i) {
     // Each pair of outputs once.
@@ -121,14 +121,13 @@ void CheckOutputsAreNotInputs(Platform& sys, const Settings& settings, std::size
     if (SameFile(sys, outputs[i].path.view(), config.path.view())) {
       StopSameFile(sys, outputs[i], config);
     }
-    for (int line = 1; line <= settings.lineCount; ++line) {
-      if (settings.logFileNames[line].empty()) continue;
+    for (int n = 1; n <= RunLogCount(settings); ++n) {
+      const RunLog runLog = RunLogAt(settings, n);
+      if (runLog.absent) continue;
       RunFile log;
-      log.path = logDir;
-      log.path.Append(settings.logFileNames[line].view());
-      log.path = Str(log.path.view().substr(0, logPathMax));
+      log.path = Str(runLog.path.view().substr(0, logPathMax));
       log.role = "Logfile ";
-      log.role.Append(DecimalText(line).view());
+      log.role.Append(runLog.label.view());
       if (SameFile(sys, outputs[i].path.view(), log.path.view())) {
         StopSameFile(sys, outputs[i], log);
       }

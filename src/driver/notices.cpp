@@ -4,6 +4,8 @@
 
 #include "bulletin/bulletin.h"
 #include "driver/run.h"
+#include "driver/run_logs.h"
+#include "logscan/logscan.h"
 #include "text/helpers.h"
 
 namespace mivok {
@@ -48,14 +50,13 @@ void ShowNotice(Run& run, std::string_view text) {
 
 void ShowLogNotices(Run& run) {
   const Settings& settings = run.settings;
-  Str logDir = WithBackslash(settings.values[kLogFilePath].view());
-  for (int i = 1; i <= settings.lineCount; ++i) {
+  for (int i = 1; i <= RunLogCount(settings); ++i) {
     if (run.logErrors[i] == 0) continue;
-    Str path = logDir;
-    path.Append(settings.logFileNames[i].view());
+    const RunLog log = RunLogAt(settings, i);
+    const Str& path = log.path;
     // "Logfile 2 fehlt: " and as much of the path as the row has room for.
     Str text("Logfile ");
-    text.Append(DecimalText(i).view());
+    text.Append(log.label.view());
     text.Append(" ");
     text.Append(Reason(run, path.size(), run.logErrors[i]).view());
     text.Append(": ");
@@ -67,6 +68,37 @@ void ShowLogNotices(Run& run) {
     ShowNotice(run,
                "Kein Logfile konnte gelesen werden (MIVOK.CFG pr\x81"
                "fen).");
+  }
+}
+
+namespace {
+
+// "1 Sitzung", "2 Sitzungen": the count with its noun.
+Str Counted(std::uint32_t n, std::string_view one, std::string_view many) {
+  Str text = DecimalText(n);
+  text.Append(' ');
+  text.Append(n == 1 ? one : many);
+  return text;
+}
+
+}  // namespace
+
+void ShowScanNotices(Run& run, const ScanCounts& counts) {
+  if (run.logTypeUnknown) {
+    Str text("Logart unbekannt (MIVOK.CFG, Type ");
+    text.Append(run.settings.values[kLogType].view());
+    text.Append("), aus den Zeilen bestimmt");
+    ShowNotice(run, text.view());
+  }
+  if (counts.unended != 0) {
+    Str text = Counted(counts.unended, "Sitzung", "Sitzungen");
+    text.Append(" des Tages ohne Ende in den Logs, nicht gelistet");
+    ShowNotice(run, text.view());
+  }
+  if (counts.failedCalls != 0) {
+    Str text = Counted(counts.failedCalls, "Anruf", "Anrufe");
+    text.Append(" des Tages ohne Verbindung");
+    ShowNotice(run, text.view());
   }
 }
 

@@ -14,6 +14,7 @@ namespace mivok {
 
 struct Run;
 struct BulletinsWritten;
+struct ScanCounts;
 
 constexpr std::size_t kNoticeWidth = 79;
 
@@ -24,6 +25,11 @@ void ShowNotice(Run& run, std::string_view text);
 // The notices for the logs that could not be opened (run.logErrors), and
 // for a run that read no log at all.
 void ShowLogNotices(Run& run);
+
+// A notice for a [LOGS] TYPE that names no kind of log; one for the day's
+// sessions that had no end in the logs, one for the day's calls that never
+// connected (each only when there are any).
+void ShowScanNotices(Run& run, const ScanCounts& counts);
 
 // A notice for each file that another program held open, so that it was
 // written into rather than replaced whole.

@@ -38,14 +38,15 @@ struct Run {
   // Screen conventions.
   SavedColors savedColors;
   std::int16_t progressRow = 0;
-  bool noticeShown = false;  // a notice follows the closing line: a quiet run shows all
+  bool noticeShown = false;     // a notice follows the closing line: a quiet run shows all
+  bool logTypeUnknown = false;  // [LOGS] TYPE names no kind of log
 
   ReportDay reportDay;  // the day reported on; the settings' stamp is built from it
   Settings settings;
   TextFile logFile;  // the settings file, then each log in turn
   // The DOS error of each log that could not be opened (0 for one that was
-  // read or has no name), and how many were read.
-  std::int16_t logErrors[kMaxLogFiles + 1] = {};
+  // read or has no name), by its number (run_logs.h), and how many were read.
+  std::int16_t logErrors[kMaxLogFiles + kNamedLogCount + 1] = {};
   int logsRead = 0;
 };
 

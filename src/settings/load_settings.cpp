@@ -1,7 +1,7 @@
 // Finding, reading and checking MIVOK.CFG at the start of the run.
 //
 // MIVOK.CFG is looked for in the current directory, then in the directory
-// named by MIVOKCFG.  Its 21 settings become the run's settings; from them
+// named by MIVOKCFG.  Its 31 settings become the run's settings; from them
 // come the line count, the three session flags, the forms to write and the
 // log file names, and the two directories are checked.  Every fault ends the run here with its
 // own message and exit code (2, 3 or 99), leaving the foreground light grey.
@@ -30,17 +30,39 @@ struct SettingName {
 
 // Index order is SettingIndex's.
 constexpr SettingName kSettingNames[kSettingCount] = {
-    {"INIT", "LOGFILENAME"},   {"INIT", "LOGFILEPATH"},     {"INFO", "BBSNAME"},
-    {"INIT", "OUTPATH"},       {"INIT", "LINES"},           {"INIT", "INFNAME"},
-    {"INIT", "OUTFNAME"},      {"ERROR", "PASSWORD"},       {"ERROR", "MAINSESSION"},
-    {"ERROR", "SOMEBYTES"},    {"DESCRIPTIONS", "OUTINFO"}, {"DESCRIPTIONS", "ININFO"},
-    {"DESCRIPTIONS", "START"}, {"DESCRIPTIONS", "SYSTEM"},  {"DESCRIPTIONS", "NUMBER"},
-    {"DESCRIPTIONS", "BPS"},   {"DESCRIPTIONS", "SENT"},    {"DESCRIPTIONS", "RECV"},
-    {"FORMATS", "ANSI"},       {"FORMATS", "ASCII"},        {"FORMATS", "HTML"},
+    {"INIT", "LOGFILENAME"},
+    {"INIT", "LOGFILEPATH"},
+    {"INFO", "BBSNAME"},
+    {"INIT", "OUTPATH"},
+    {"INIT", "LINES"},
+    {"INIT", "INFNAME"},
+    {"INIT", "OUTFNAME"},
+    {"ERROR", "PASSWORD"},
+    {"ERROR", "MAINSESSION"},
+    {"ERROR", "SOMEBYTES"},
+    {"DESCRIPTIONS", "OUTINFO"},
+    {"DESCRIPTIONS", "ININFO"},
+    {"DESCRIPTIONS", "START"},
+    {"DESCRIPTIONS", "SYSTEM"},
+    {"DESCRIPTIONS", "NUMBER"},
+    {"DESCRIPTIONS", "BPS"},
+    {"DESCRIPTIONS", "SENT"},
+    {"DESCRIPTIONS", "RECV"},
+    {"FORMATS", "ANSI"},
+    {"FORMATS", "ASCII"},
+    {"FORMATS", "HTML"},
+    // No key of [LOGS] occurs in another: LOG1 would take a LOG10 line.
+    {"LOGS", "TYPE"},
+    {"LOGS", "LOG1"},
+    {"LOGS", "LOG2"},
+    {"LOGS", "LOG3"},
+    {"LOGS", "LOG4"},
+    {"LOGS", "LOG5"},
+    {"LOGS", "LOG6"},
+    {"LOGS", "LOG7"},
+    {"LOGS", "LOG8"},
+    {"LOGS", "LOG9"},
 };
-
-constexpr const char* kMonthNames[13] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Moves to column 1 of the row above the cursor (ignored on the top row).
 void UpOneRow(Console& con) {
@@ -62,10 +84,21 @@ bool ValueIs(const Settings& s, SettingIndex i, std::string_view word) {
   return UpperCaseDe(s.values[i].view()) == word;
 }
 
+bool NamesLogs(const Settings& s) {
+  for (int i = 0; i < kNamedLogCount; ++i)
+    if (!s.values[kLog1 + i].empty()) return true;
+  return false;
+}
+
 // The log file names hold at most 100 entries; a negative LINES would be
 // read as a huge unsigned count, so the run stops for anything outside
-// 1..100 just as for 0 or text that is no number.
+// 1..100 just as for 0 or text that is no number.  Where [LOGS] names the
+// logs, LINES may be left out: there are no numbered logs then.
 void SetLineCount(Platform& sys, Settings& s) {
+  if (s.values[kLines].empty() && NamesLogs(s)) {
+    s.lineCount = 0;
+    return;
+  }
   std::int32_t n = ReadInteger(s.values[kLines].view());
   if (n < 1 || n > kMaxLogFiles) {
     Console& con = sys.console();
@@ -122,11 +155,7 @@ void CheckDirectory(Platform& sys, std::string_view value, std::uint8_t mask, co
 }
 
 void SetTodayStamp(Platform& sys, const ReportDay& day, Settings& s) {
-  Date d = ReportDate(day, sys);
-  Text<6>& stamp = s.todayStamp;
-  stamp = TwoDigits(static_cast<std::uint16_t>(d.day)).view();
-  stamp.Append(" ");
-  if (d.month >= 1 && d.month <= 12) stamp.Append(kMonthNames[d.month]);
+  s.todayStamp = DayStamp(ReportDate(day, sys));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The day a run reports on: today, the day before, or a given date.
 #include "settings/report_day.h"
 
+#include "text/helpers.h"
+
 namespace mivok {
 
 namespace {
@@ -25,6 +27,22 @@ Date DayBefore(const Date& d) {
   if (d.day > 1) return Date{d.year, d.month, d.day - 1};
   if (d.month > 1) return Date{d.year, d.month - 1, DaysInMonth(d.year, d.month - 1)};
   return Date{d.year - 1, 12, 31};
+}
+
+Date DayAfter(const Date& d) {
+  if (d.month < 1 || d.month > 12) return d;  // no calendar date: nothing after it
+  if (d.day < DaysInMonth(d.year, d.month)) return Date{d.year, d.month, d.day + 1};
+  if (d.month < 12) return Date{d.year, d.month + 1, 1};
+  return Date{d.year + 1, 1, 1};
+}
+
+Text<6> DayStamp(const Date& d) {
+  static constexpr const char* kMonthNames[13] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  Text<6> stamp = TwoDigits(static_cast<std::uint16_t>(d.day)).view();
+  stamp.Append(" ");
+  if (d.month >= 1 && d.month <= 12) stamp.Append(kMonthNames[d.month]);
+  return stamp;
 }
 
 Date ReportDate(const ReportDay& day, Platform& sys) {

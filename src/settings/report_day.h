@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "text/text.h"
 
 namespace mivok {
 
@@ -23,6 +24,12 @@ bool IsCalendarDate(const Date& d);
 
 // The day before d (d must be a calendar date after 1 January of year 1).
 Date DayBefore(const Date& d);
+
+// The day after d (d must be a calendar date).
+Date DayAfter(const Date& d);
+
+// The day as columns 3-8 of the logs' lines give it: "07 Dec".
+Text<6> DayStamp(const Date& d);
 
 // The date of the day reported on, asking the platform for today's.
 Date ReportDate(const ReportDay& day, Platform& sys);

@@ -2,7 +2,7 @@
 //
 // ReadSettingsFile reads any sectioned settings file into a caller's table of
 // (section, key) -> value; LoadSettings finds MIVOK.CFG (current directory,
-// then MIVOKCFG), reads its 21 settings, derives the line count, the three
+// then MIVOKCFG), reads its 31 settings, derives the line count, the three
 // flags, the log file names and today's date stamp, and checks the two
 // directories.  A configuration fault ends the run with its own message.
 #pragma once
@@ -19,8 +19,10 @@ class Platform;
 struct ErrorStop;
 struct TextFile;
 
-constexpr int kSettingCount = 21;
+constexpr int kSettingCount = 31;
 constexpr int kMaxLogFiles = 100;
+// [LOGS] LOG1 .. LOG9: logs named one by one, read after LOGFILENAME's.
+constexpr int kNamedLogCount = 9;
 
 // Index of each setting in the tables.
 enum SettingIndex : int {
@@ -46,12 +48,17 @@ enum SettingIndex : int {
   kAnsiForm = 18,
   kAsciiForm = 19,
   kHtmlForm = 20,
+  // [LOGS]: the kind of every log, and logs named one by one (kLog1 + i for
+  // LOG1 + i), each with the kind as a last word when it is to be stated.
+  kLogType = 21,
+  kLog1 = 22,
 };
+static_assert(kLog1 + kNamedLogCount == kSettingCount);
 
 // The checked settings of a run and what follows from them.
 struct Settings {
   Str values[kSettingCount];    // by SettingIndex, as the file gave them
-  std::uint16_t lineCount = 0;  // log files to read, 1..100
+  std::uint16_t lineCount = 0;  // numbered log files to read, 1..100 (0: only [LOGS]'s)
   bool passwordFlag = true;     // a password violation drops the session
   bool mainSessionFlag = true;  // an error during the session drops it
   bool someBytesFlag = false;   // a dropped session with bytes is listed after all

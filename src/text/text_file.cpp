@@ -408,6 +408,16 @@ std::size_t TextSkipLines(TextFile& f, const LineStamp& stamp, std::size_t most)
   return f.scanner->skip(f, stamp, most);
 }
 
+int TextPeek(TextFile& f, std::string_view* held) {
+  *held = {};
+  if (f.pos == f.end && !f.atEnd) {
+    int err = Fill(f);
+    if (err != 0) return err;
+  }
+  *held = std::string_view(f.buf + f.pos, f.end - f.pos);
+  return 0;
+}
+
 int TextClose(TextFile& f) {
   if (f.handle == kNoFile) return 0;
   int err = f.sys->Close(f.handle);

@@ -76,6 +76,10 @@ LineStamp TextLineStamp(std::string_view stamp);
 // one with a lone CR or a Ctrl-Z), which TextReadLine then reads; it never
 // reads the file itself.
 std::size_t TextSkipLines(TextFile& f, const LineStamp& stamp, std::size_t most);
+// The bytes held in the buffer from the next unread one, the buffer filled
+// first when it holds none: a look ahead that reads no line.  Returns the
+// error number of a failed read.
+int TextPeek(TextFile& f, std::string_view* held);
 // Closes the handle; returns the error number of the close.
 int TextClose(TextFile& f);
 bool TextIsOpen(const TextFile& f);
