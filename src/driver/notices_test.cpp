@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bulletin/bulletin.h"
 #include "driver/run.h"
+#include "logscan/logscan.h"
 #include "platform/platform_memory.h"
 
 namespace mivok {
@@ -109,6 +111,49 @@ TEST_F(NoticesTest, EveryFileWrittenInPlaceIsNamed) {
   EXPECT_EQ(sys.Row(6), notice + std::string(SystemPath("C:\\BBS\\IN.ANS").view()));
   EXPECT_EQ(sys.Row(7), "");
   EXPECT_TRUE(run->noticeShown);
+}
+
+TEST_F(NoticesTest, NamedLogsAreNamedByTheirKey) {
+  Start(kMivok2, "\\bbs\\fd", 1);
+  run->settings.values[kLog1 + 1] = "\\var\\binkd.log BINKD";
+  run->logErrors[1 + 2] = kErrFileNotFound;  // LOG2, after the one numbered log
+  run->logsRead = 1;
+  ShowLogNotices(*run);
+  EXPECT_EQ(sys.Row(5),
+            "  Hinweis: Logfile LOG2 fehlt: " + std::string(SystemPath("\\var\\binkd.log").view()));
+  EXPECT_EQ(sys.Row(6), "");
+}
+
+TEST_F(NoticesTest, SessionsWithoutEndAndFailedCallsOnlyWhenThereAreAny) {
+  struct Case {
+    std::uint32_t unended, failed;
+    bool typeUnknown;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {0, 0, false, {}},
+      {1, 0, false, {"  Hinweis: 1 Sitzung des Tages ohne Ende in den Logs, nicht gelistet"}},
+      {0, 1, false, {"  Hinweis: 1 Anruf des Tages ohne Verbindung"}},
+      {3,
+       12,
+       true,
+       {"  Hinweis: Logart unbekannt (MIVOK.CFG, Type BINK), aus den Zeilen bestimmt",
+        "  Hinweis: 3 Sitzungen des Tages ohne Ende in den Logs, nicht gelistet",
+        "  Hinweis: 12 Anrufe des Tages ohne Verbindung"}},
+  };
+  for (const Case& c : cases) {
+    Start(kMivok, "\\bbs", 1);
+    run->settings.values[kLogType] = "BINK";
+    run->logTypeUnknown = c.typeUnknown;
+    ScanCounts counts;
+    counts.unended = c.unended;
+    counts.failedCalls = c.failed;
+    ShowScanNotices(*run, counts);
+    for (std::size_t i = 0; i <= c.rows.size(); ++i)
+      EXPECT_EQ(sys.Row(5 + static_cast<int>(i)), i < c.rows.size() ? c.rows[i] : "")
+          << c.unended << "/" << c.failed << " row " << i;
+    EXPECT_EQ(run->noticeShown, !c.rows.empty());
+  }
 }
 
 TEST_F(NoticesTest, NothingWhenEveryLogWasRead) {

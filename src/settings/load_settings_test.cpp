@@ -260,6 +260,35 @@ TEST_F(LoadSettingsTest, MarkerAtTheEndWithTwelveLines) {
   EXPECT_TRUE(settings->logFileNames[13].empty());
 }
 
+// ----- [LOGS] -----
+
+TEST_F(LoadSettingsTest, LogsSectionKeysLandInTheirEntriesOnly) {
+  std::string cfg = Config("") +
+                    "[LOGS]\r\nTYPE binkd\r\nLOG1 binkd.log.1\r\nLOG2 /var/log/binkd.log BINKD\r\n"
+                    "LOG9 last.log\r\n[INIT]\r\nLOG3 in the wrong section\r\n";
+  ASSERT_EQ(LoadWith(cfg), kReturned);
+  const auto& v = settings->values;
+  EXPECT_EQ(v[kLogType].view(), "binkd");
+  EXPECT_EQ(v[kLog1].view(), "binkd.log.1");
+  EXPECT_EQ(v[kLog1 + 1].view(), "/var/log/binkd.log BINKD");
+  EXPECT_TRUE(v[kLog1 + 2].empty());
+  EXPECT_EQ(v[kLog1 + 8].view(), "last.log");
+  // Nothing of [LOGS] reaches the keys of [INIT], whose LOGFILENAME and
+  // LOGFILEPATH hold "LOG" too.
+  EXPECT_EQ(v[kLogFileName].view(), "LINE%_.LOG");
+  EXPECT_EQ(v[kLogFilePath].view(), dir / "logs");
+  EXPECT_EQ(settings->lineCount, 2);
+}
+
+TEST_F(LoadSettingsTest, LinesMayBeLeftOutWhenLogsAreNamed) {
+  ASSERT_EQ(LoadWith(Config("[LOGS]\r\nLOG4 binkd.log\r\n", "")), kReturned);
+  EXPECT_EQ(settings->lineCount, 0);
+  // A LINES given is checked as ever.
+  EXPECT_EQ(LoadWith(Config("[LOGS]\r\nLOG4 binkd.log\r\n", "0")), 99);
+  // TYPE alone names no log.
+  EXPECT_EQ(LoadWith(Config("[LOGS]\r\nTYPE BINKD\r\n", "")), 99);
+}
+
 // ----- Directory checks -----
 
 TEST_F(LoadSettingsTest, DirectoryValuesAcceptedOrRefused) {
