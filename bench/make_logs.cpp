@@ -5,6 +5,8 @@
 //                                              MEGABYTES each
 //   mivok_make_logs longline DIR MEGABYTES     FD1.LOG: one line of today
 //                                              without a line end
+//   mivok_make_logs binkd DIR COUNT MEGABYTES  COUNT binkd logs BK1.LOG.. of
+//                                              about MEGABYTES each
 //
 // A log runs in order of time: about 300 earlier days of mail traffic (never
 // a day with today's stamp, so only today's lines count), then today's lines,
@@ -14,12 +16,19 @@
 // The line layout: columns 1-2 a flag and a blank, 3-8 the date ("16 Dec"),
 // 10-17 the time, 18-23 " MAIL ", the message from column 24; CR LF ends a
 // line.  What was written is reported on standard output as key=value pairs.
+//
+// A binkd set runs the same way (earlier days, then one line in a thousand of
+// today's), in binkd's layout ("+ 16 Dec 08:15:30 [4711] text", LF-ended):
+// sessions of two ids interleaved, with their SYS, VER, addr: and transfer
+// lines and a done line with the bytes, calls that fail, and the daemon's
+// chatter.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -213,6 +222,168 @@ int WriteLogs(const char* dir, int count, double megabytes) {
   return 0;
 }
 
+// binkd's lines: the weight, the date, the time, the process id, the text.
+struct BinkdWriter {
+  std::FILE* f = nullptr;
+  std::string stamp;
+  int seconds = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t lines = 0;
+
+  void Line(char mark, unsigned id, const std::string& text) {
+    int s = seconds % 86400;
+    char head[48];
+    int n = std::snprintf(head, sizeof head, "%c %s %02d:%02d:%02d [%u] ", mark, stamp.c_str(),
+                          s / 3600, s / 60 % 60, s % 60, id);
+    std::fwrite(head, 1, static_cast<std::size_t>(n), f);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fwrite("\n", 1, 1, f);
+    bytes += static_cast<std::uint64_t>(n) + text.size() + 1;
+    ++lines;
+  }
+};
+
+struct BinkdLine {
+  char mark;
+  std::string text;
+};
+
+// One session's lines, in order; returns whether the bulletin lists it.
+bool BinkdSession(Rng& r, bool inbound, std::vector<BinkdLine>& out) {
+  const std::string name = kNames[r.Below(sizeof kNames / sizeof *kNames)];
+  char addr[48], host[64];
+  std::snprintf(addr, sizeof addr, "2:%u/%u@fidonet", 240 + r.Below(10), r.Below(6000));
+  std::snprintf(host, sizeof host, "node%u.example.org [192.0.2.%u]", r.Below(900), r.Below(250));
+  if (inbound) {
+    out.push_back({'-', "incoming from 192.0.2.17 (51234)"});
+    out.push_back({'+', std::string("incoming session with ") + host});
+  } else {
+    out.push_back({'+', std::string("call to ") + addr});
+    out.push_back({' ', "trying hub.example.net [198.51.100.7]..."});
+    out.push_back({' ', "connected"});
+    out.push_back({'+', "outgoing session with hub.example.net:24554 [198.51.100.7]"});
+  }
+  out.push_back({'-', "SYS " + name});
+  out.push_back({'-', "ZYZ Erika Muster"});
+  out.push_back({'-', "LOC Kiel, Germany"});
+  out.push_back({'-', "NDL 115200,TCP,BINKP"});
+  out.push_back({'-', "VER binkd/1.1a-115/Linux binkp/1.1"});
+  out.push_back({'+', std::string("addr: ") + addr});
+  out.push_back({'+', "pwd protected session (MD5)"});
+  unsigned sent = 0, received = 0, files = r.Below(4);
+  for (unsigned i = 0; i < files; ++i) {
+    unsigned size = r.Below(2000000);
+    char b[128];
+    if (r.Below(2)) {
+      std::snprintf(b, sizeof b, "rcvd: %08x.th0 (%u, %u.00 CPS, %s)",
+                    static_cast<unsigned>(r.Next()), size, size / 3 + 1, addr);
+      received += size;
+    } else {
+      std::snprintf(b, sizeof b, "sent: /var/spool/ftn/outb/%08x.pkt (%u, %u.00 CPS, %s)",
+                    static_cast<unsigned>(r.Next()), size, size / 3 + 1, addr);
+      sent += size;
+    }
+    out.push_back({'+', b});
+  }
+  char done[160];
+  std::snprintf(done, sizeof done, "done (%s %s, OK, S/R: %u/%u (%u/%u bytes))",
+                inbound ? "from" : "to", addr, files, files, sent, received);
+  out.push_back({'+', done});
+  out.push_back({' ', "session closed, quitting..."});
+  return true;
+}
+
+// Two sessions at once, their lines interleaved; a failed call now and then.
+// Returns the sessions the bulletins list, inbound and outbound.
+void BinkdPair(BinkdWriter& w, Rng& r, int* in, int* out) {
+  std::vector<BinkdLine> a, b;
+  const unsigned idA = 1000 + r.Below(60000), idB = idA + 1 + r.Below(50);
+  if (BinkdSession(r, true, a)) ++*in;
+  if (BinkdSession(r, false, b)) ++*out;
+  for (std::size_t i = 0; i < a.size() || i < b.size(); ++i) {
+    w.seconds += static_cast<int>(r.Below(2));
+    if (i < a.size()) w.Line(a[i].mark, idA, a[i].text);
+    if (i < b.size()) w.Line(b[i].mark, idB, b[i].text);
+  }
+  if (r.Below(5) == 0) {
+    const unsigned id = idB + 100;
+    w.Line('+', id, "call to 2:240/1@fidonet");
+    w.Line(' ', id, "trying hub.example.net [198.51.100.7]...");
+    w.Line('?', id, "connection to 2:240/1@fidonet failed: Connection refused");
+  }
+}
+
+void BinkdChatter(BinkdWriter& w, Rng& r) {
+  static const char* const kChatter[] = {"the queue is empty (/var/spool/ftn/outb)",
+                                         "rescan of the outbound area", "clientmgr started",
+                                         "servmgr listen on *:24554", "got SIGCHLD"};
+  w.Line(' ', 900 + r.Below(10), kChatter[r.Below(sizeof kChatter / sizeof *kChatter)]);
+}
+
+int WriteBinkdLogs(const char* dir, int count, double megabytes) {
+  const std::uint64_t target = static_cast<std::uint64_t>(megabytes * 1024 * 1024);
+  const std::string today = Stamp(0);
+  const int days = 300;
+  std::uint64_t total = 0, totalLines = 0, todayLines = 0;
+  int inListed = 0, outListed = 0;
+  for (int n = 1; n <= count; ++n) {
+    std::string path = std::string(dir) + "/BK" + std::to_string(n) + ".LOG";
+    BinkdWriter w;
+    w.f = std::fopen(path.c_str(), "wb");
+    if (!w.f) {
+      std::perror(path.c_str());
+      return 1;
+    }
+    static char buf[1 << 20];
+    std::setvbuf(w.f, buf, _IOFBF, sizeof buf);
+    Rng r{0x62696E6BULL * 1000 + static_cast<std::uint64_t>(n)};
+    const std::uint64_t todayBytes = target / 1000;
+    const std::uint64_t history = target - todayBytes;
+    int ignoredIn = 0, ignoredOut = 0;
+    for (int d = days; d >= 1; --d) {
+      w.stamp = Stamp(d);
+      if (w.stamp == today) continue;
+      w.seconds = 0;
+      std::uint64_t dayEnd = history / days * static_cast<std::uint64_t>(days - d + 1);
+      while (w.bytes < dayEnd) {
+        w.seconds += static_cast<int>(r.Below(9));
+        if (r.Below(6) == 0) {
+          BinkdPair(w, r, &ignoredIn, &ignoredOut);
+        } else {
+          BinkdChatter(w, r);
+        }
+      }
+    }
+    std::uint64_t before = w.lines;
+    w.stamp = today;
+    // Pairs of sessions spread over the day, at most 120 a direction per log;
+    // a pair is about 2 KB.
+    int pairs = static_cast<int>(todayBytes / 2200);
+    if (pairs > 120) pairs = 120;
+    int gap = pairs > 0 ? 80000 / pairs : 0;
+    for (int i = 0; i < pairs; ++i) {
+      w.seconds = gap * i;
+      BinkdPair(w, r, &inListed, &outListed);
+    }
+    while (w.bytes < target) {
+      w.seconds = 80000 + static_cast<int>(r.Below(6000));
+      BinkdChatter(w, r);
+    }
+    todayLines += w.lines - before;
+    total += w.bytes;
+    totalLines += w.lines;
+    if (std::fclose(w.f) != 0) {
+      std::perror(path.c_str());
+      return 1;
+    }
+  }
+  std::printf("logs=%d\nbytes=%llu\nlines=%llu\ntoday=%s\ntodayLines=%llu\n", count,
+              static_cast<unsigned long long>(total), static_cast<unsigned long long>(totalLines),
+              today.c_str(), static_cast<unsigned long long>(todayLines));
+  std::printf("inboundListed=%d\noutboundListed=%d\n", inListed, outListed);
+  return 0;
+}
+
 int WriteLongLine(const char* dir, double megabytes) {
   std::string path = std::string(dir) + "/FD1.LOG";
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -248,11 +419,15 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "logs") == 0) {
     return WriteLogs(argv[2], std::atoi(argv[3]), std::atof(argv[4]));
   }
+  if (argc == 5 && std::strcmp(argv[1], "binkd") == 0) {
+    return WriteBinkdLogs(argv[2], std::atoi(argv[3]), std::atof(argv[4]));
+  }
   if (argc == 4 && std::strcmp(argv[1], "longline") == 0) {
     return WriteLongLine(argv[2], std::atof(argv[3]));
   }
   std::fprintf(stderr,
                "usage: mivok_make_logs logs DIR COUNT MEGABYTES\n"
-               "       mivok_make_logs longline DIR MEGABYTES\n");
+               "       mivok_make_logs longline DIR MEGABYTES\n"
+               "       mivok_make_logs binkd DIR COUNT MEGABYTES\n");
   return 2;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times mivok over large log sets next to `wc -l` and `grep -c` on the same
-# files, and compares its peak memory across set sizes and on one huge line.
+# files, and compares its peak memory across set sizes and on one huge line;
+# a binkd set of the large set's size beside the front-end's.
 #
 #   bash bench/run.sh            (takes minutes; the first run writes ~1 GB)
 #
@@ -38,16 +39,19 @@ make_set() {
 make_set large logs 5 150
 make_set small logs 5 2
 make_set longline longline 200
+make_set binkd binkd 5 150
 
-# A run directory with a MIVOK.CFG reading the set's LINES logs.
+# A run directory with a MIVOK.CFG reading the set's LINES logs (binkd's
+# kind found from their lines, as by default).
 run_dir() {
-  local name=$1 lines
+  local name=$1 lines pattern=FD%_.LOG
+  [ "$name" = binkd ] && pattern=BK%_.LOG
   lines=$(sed -n 's/^logs=//p' "$DIR/sets/$name.manifest")
   local r=$DIR/run-$name
   mkdir -p "$r/out"
   cat >"$r/MIVOK.CFG" <<EOF
 [INIT]
-LOGFILENAME   FD%_.LOG
+LOGFILENAME   $pattern
 LOGFILEPATH   $DIR/sets/$name
 OUTPATH       out
 LINES         $lines
@@ -98,13 +102,17 @@ measure() {
 
 printf '%-34s %10s %10s %13s\n' "" "wall" "CPU" "peak memory"
 declare -A WALL CPU PEAK
-for set in large small longline; do
+for set in large small longline binkd; do
   r=$(run_dir "$set")
-  logs=("$DIR/sets/$set"/FD*.LOG)
+  logs=("$DIR/sets/$set"/*.LOG)
   pushd "$r" >/dev/null
   measure "mivok ($set)" "$MIVOK"
   popd >/dev/null
   read -r WALL[mivok-$set] CPU[mivok-$set] PEAK[mivok-$set] <<<"$RESULT"
+  if [ "$set" = binkd ]; then
+    measure "wc -l ($set)" wc -l "${logs[@]}"
+    read -r WALL[wc-binkd] CPU[wc-binkd] PEAK[wc-binkd] <<<"$RESULT"
+  fi
   if [ "$set" = large ]; then
     measure "wc -l ($set)" wc -l "${logs[@]}"
     read -r WALL[wc] CPU[wc] PEAK[wc] <<<"$RESULT"
@@ -155,5 +163,14 @@ printf 'mivok / grep -c        wall %5s   CPU %5s   (goal: below 1)\n' \
   "$(ratio "${WALL[mivok-large]}" "${WALL[grep]}")" "$(ratio "${CPU[mivok-large]}" "${CPU[grep]}")"
 printf 'terminal / redirected  wall %5s   CPU %5s   (goal: at most 1.1)\n' \
   "$(ratio "$best_tty" "$best_red")" "$(ratio "$best_tty_cpu" "$best_red_cpu")"
+# Per byte: the two sets differ a little in size.
+bytes_large=$(sed -n 's/^bytes=//p' "$DIR/sets/large.manifest")
+bytes_binkd=$(sed -n 's/^bytes=//p' "$DIR/sets/binkd.manifest")
+per_byte() { awk -v t="$1" -v b="$2" 'BEGIN { printf "%.6g", t / b }'; }
+printf 'binkd / front-end, per byte  wall %5s   CPU %5s   (goal: at most 1.1)\n' \
+  "$(ratio "$(per_byte "${WALL[mivok-binkd]}" "$bytes_binkd")" "$(per_byte "${WALL[mivok-large]}" "$bytes_large")")" \
+  "$(ratio "$(per_byte "${CPU[mivok-binkd]}" "$bytes_binkd")" "$(per_byte "${CPU[mivok-large]}" "$bytes_large")")"
+printf 'mivok binkd / wc -l    wall %5s   CPU %5s\n' \
+  "$(ratio "${WALL[mivok-binkd]}" "${WALL[wc-binkd]}")" "$(ratio "${CPU[mivok-binkd]}" "${CPU[wc-binkd]}")"
 printf 'peak memory, KiB       10 MB set %s   750 MB set %s   200 MB line %s   (goal: within 1024)\n' \
   "${PEAK[mivok-small]}" "${PEAK[mivok-large]}" "${PEAK[mivok-longline]}"

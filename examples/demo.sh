@@ -2,7 +2,8 @@
 # The demo: builds the three programs (nothing else, so no test libraries
 # are needed), lays out a BBS directory in examples/run/ with MIVOK.CFG and
 # three front-end logs written with today's date, runs mivok there and shows
-# both bulletins.
+# both bulletins; then the same for a small binkd system in
+# examples/run/binkd/ (binkd's log and its rotated part).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-build}
@@ -32,4 +33,25 @@ if [ -x "$build/avtview" ]; then
   done
   echo
   echo "In colour, page by page:  $build/avtview $work/bulletins/MAILIN.AVT"
+fi
+
+binkd="$work/binkd"
+mkdir -p "$binkd/logs" "$binkd/bulletins"
+cp "$root/examples/binkd/MIVOK.CFG" "$binkd/"
+bash "$root/examples/make-demo-binkd-logs.sh" "$binkd/logs"
+cd "$binkd"
+echo
+echo "== mivok in $binkd (binkd.log.1, binkd.log)"
+rc=0
+"$build/mivok" || rc=$?
+if [ "$rc" -ne 0 ]; then
+  echo "== mivok ended with exit code $rc (see the README's exit codes)" >&2
+  exit "$rc"
+fi
+if [ -x "$build/avtview" ]; then
+  for f in MAILIN.AVT MAILOUT.AVT; do
+    echo
+    echo "== binkd's $f (avtview --text)"
+    "$build/avtview" --text "$binkd/bulletins/$f"
+  done
 fi

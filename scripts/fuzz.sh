@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 TIME=${1:-30}
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(settings_reader read_integer conversions whole_run text_file)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(settings_reader read_integer conversions binkd_reader whole_run text_file)
 BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
 bash scripts/setup.sh clang libclang-rt-14-dev
 # A directory configured from fuzz/ alone, as the targets once were built,

@@ -5,6 +5,7 @@
 // lines; the other forms of the bulletins.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,47 @@ TEST(BinkdE2E, TheFormsShowBinkdsSessions) {
   EXPECT_NE(plain.find("Bits & <Bytes>"), std::string::npos);
   EXPECT_NE(plain.find("Alte Leitung"), std::string::npos);
   EXPECT_NE(ReadFile(bbs.dir / "out/OUT.HTM").find("Nachtschicht"), std::string::npos);
+}
+
+// The demo's binkd system, as examples/demo.sh lays it out.
+TEST(BinkdE2E, TheDemosBinkdSystem) {
+  TempDir dir;
+  const std::string examples = std::string(MIVOK_SOURCE_DIR) + "/examples";
+  const std::string cmd =
+      "bash '" + examples + "/make-demo-binkd-logs.sh' '" + dir.path() + "/logs' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  WriteFile(dir / "MIVOK.CFG", ReadFile(examples + "/binkd/MIVOK.CFG"));
+  MakeDir(dir / "bulletins");
+  ProcResult r = RunIn(MivokBin(), dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(AfterBanner(r.out), (std::vector<std::string>{kDone, kUnended, kFailed}));
+
+  mivok::test::PageLayout layout;
+  layout.bbs = "Deichnetz (binkd)";
+  layout.headings = CutToColumns(
+      mivok::test::Headings{"Start", "System", "Adresse", "Bps", "Gesendet", "Empfang"});
+  auto expected = [&](const std::string& title, const std::vector<Row>& rows) {
+    layout.title = title;
+    std::vector<Row> shown;
+    for (const Row& row : rows) shown.push_back(CutToColumns(row));
+    return mivok::test::Bulletin(layout, shown);
+  };
+  // The password error is left out; the failed session to Sued Hub is listed
+  // for the bytes it received (SOMEBYTES YES); Elbufer BBS ran across the
+  // rotation.
+  EXPECT_TRUE(SameBytes(
+      expected("Eingehende Mail-Sitzungen von heute",
+               {{"00:05", "Moorland Box", "2:240/5303@fidonet", "IP", "512  b", "2.0 Kb"},
+                {"06:24", "Elbufer BBS", "2:240/5310@fidonet", "IP", "---", "1.5 Mb"},
+                {"09:12", "Kellerkiste", "2:241/1100@fidonet", "IP", "3.2 Kb", "17.6 Kb"},
+                {"14:05", "Hafenkneipe BBS", "2:240/5302@fidonet", "IP", "47.1 Kb", "1022.5 Kb"}}),
+      ReadFile(dir / "bulletins/MAILIN.AVT")));
+  EXPECT_TRUE(
+      SameBytes(expected("Ausgehende Mail-Sitzungen von heute",
+                         {{"00:05", "Die Regionale Box", "2:240/0@fidonet", "IP", "71.7 Kb", "---"},
+                          {"09:12", "Sued Hub", "2:246/0@fidonet", "IP", "1.2 Kb", "40.0 Kb"}}),
+                ReadFile(dir / "bulletins/MAILOUT.AVT")));
+  EXPECT_TRUE(FileExists(dir / "bulletins/MAILIN.HTM"));
 }
 
 }  // namespace
