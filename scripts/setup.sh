@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, where it is missing, what one command needs (Debian, apt-get),
 # and asks nothing: no prompt of apt's, no password of sudo's.
-#   setup.sh                   cmake, g++ and make: enough for the programs
+#   setup.sh                   cmake, g++, make and SQLite: enough for the programs
 #   setup.sh tests             and GoogleTest, tmux, setpriv and tidy
 #   setup.sh bench             and Google Benchmark
 #   setup.sh clang|tmux|PKG    a further tool, or a Debian package by name
@@ -10,6 +10,8 @@ need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
+# The history's database.
+[ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev)
 for what in "$@"; do
   case "$what" in
     tests)
