@@ -43,6 +43,9 @@ class Statement {
 };
 
 int Exec(sqlite3* db, const std::string& sql);
+// What a result code of SQLite means to the sysop (store.cpp).
+enum class HistoryStatus : std::uint8_t;
+HistoryStatus StatusOfCode(int code);
 // The first column of the first row, as a number.
 int QueryInt(sqlite3* db, const char* sql, std::int64_t* value);
 inline int QueryInt(sqlite3* db, const char* sql, int* value) {

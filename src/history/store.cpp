@@ -84,7 +84,9 @@ constexpr const char* kSchema1 =
     " files_received INTEGER NOT NULL, mailer INTEGER, host INTEGER, log INTEGER);"
     "CREATE INDEX sessions_by_day ON sessions(day);";
 
-HistoryStatus StatusOf(int code) {
+}  // namespace
+
+HistoryStatus StatusOfCode(int code) {
   switch (code & 0xFF) {
     case SQLITE_OK:
     case SQLITE_DONE:
@@ -106,6 +108,8 @@ HistoryStatus StatusOf(int code) {
       return HistoryStatus::kFailed;
   }
 }
+
+namespace {
 
 // The texts of one day's writing, each looked up or added once.
 class TextIds {
@@ -158,7 +162,7 @@ HistoryStore::~HistoryStore() {
 
 HistoryStatus HistoryStore::Fail(int code) {
   detail_ = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
-  return StatusOf(code);
+  return StatusOfCode(code);
 }
 
 HistoryStatus HistoryStore::Open(const std::string& path, int busyTimeoutMs) {
