@@ -1,7 +1,7 @@
 // Finding, reading and checking MIVOK.CFG at the start of the run.
 //
 // MIVOK.CFG is looked for in the current directory, then in the directory
-// named by MIVOKCFG.  Its 31 settings become the run's settings; from them
+// named by MIVOKCFG.  Its settings become the run's settings; from them
 // come the line count, the three session flags, the forms to write and the
 // log file names, and the two directories are checked.  Every fault ends the run here with its
 // own message and exit code (2, 3 or 99), leaving the foreground light grey.
@@ -62,6 +62,18 @@ constexpr SettingName kSettingNames[kSettingCount] = {
     {"LOGS", "LOG7"},
     {"LOGS", "LOG8"},
     {"LOGS", "LOG9"},
+    // Nor one of [HISTORY].
+    {"HISTORY", "DATABASE"},
+    {"HISTORY", "WEEKFILE"},
+    {"HISTORY", "MONTHFILE"},
+    {"HISTORY", "SILENTDAYS"},
+    {"HISTORY", "TIMEOUT"},
+    {"HISTORY", "WEEKINFO"},
+    {"HISTORY", "MONTHINFO"},
+    {"HISTORY", "LINKINFO"},
+    {"HISTORY", "DAYINFO"},
+    {"HISTORY", "HOURINFO"},
+    {"HISTORY", "SILENTINFO"},
 };
 
 // Moves to column 1 of the row above the cursor (ignored on the top row).
@@ -186,6 +198,9 @@ Settings LoadSettings(Platform& sys, const ErrorStop& stop, TextFile& file,
   s.ansiForm = ValueIs(s, kAnsiForm, "YES");
   s.asciiForm = ValueIs(s, kAsciiForm, "YES");
   s.htmlForm = ValueIs(s, kHtmlForm, "YES");
+  s.history = !Trimmed(s.values[kDatabase].view()).empty();
+  s.silentDays = ReadInteger(s.values[kSilentDays].view());
+  if (!s.values[kTimeout].empty()) s.historyWait = ReadInteger(s.values[kTimeout].view());
 
   SetLineCount(sys, s);
   SetLogFileNames(s);

@@ -419,3 +419,49 @@ TEST_F(LoadSettingsTest, SettingsValuesLandInTheirEntries) {
 
 }  // namespace
 }  // namespace mivok
+
+namespace mivok {
+namespace {
+
+// ----- [HISTORY] -----
+
+TEST_F(LoadSettingsTest, HistoryIsOnWithADatabaseAndEachKeySetsItsOwnEntry) {
+  const std::string history =
+      "[HISTORY]\r\nDATABASE  hist\\mivok.db \r\nWEEKFILE WEEK.AVT\r\nMONTHFILE MONTH.AVT\r\n"
+      "SILENTDAYS 14\r\nTIMEOUT 3\r\nWEEKINFO Woche\r\nMONTHINFO Monat\r\nLINKINFO Links\r\n"
+      "DAYINFO Tage\r\nHOURINFO Stunden\r\nSILENTINFO Still\r\n";
+  ASSERT_EQ(LoadWith(Config("") + history), kReturned);
+  const auto& v = settings->values;
+  EXPECT_TRUE(settings->history);
+  EXPECT_EQ(v[kDatabase].view(), "hist\\mivok.db");
+  EXPECT_EQ(v[kWeekFile].view(), "WEEK.AVT");
+  EXPECT_EQ(v[kMonthFile].view(), "MONTH.AVT");
+  EXPECT_EQ(settings->silentDays, 14);
+  EXPECT_EQ(settings->historyWait, 3);
+  EXPECT_EQ(v[kWeekInfo].view(), "Woche");
+  EXPECT_EQ(v[kMonthInfo].view(), "Monat");
+  EXPECT_EQ(v[kLinkInfo].view(), "Links");
+  EXPECT_EQ(v[kDayInfo].view(), "Tage");
+  EXPECT_EQ(v[kHourInfo].view(), "Stunden");
+  EXPECT_EQ(v[kSilentInfo].view(), "Still");
+}
+
+TEST_F(LoadSettingsTest, WithoutADatabaseThereIsNoHistory) {
+  const struct {
+    const char* what;
+    std::string extra;
+  } cases[] = {{"no section", ""},
+               {"no DATABASE", "[HISTORY]\r\nWEEKFILE WEEK.AVT\r\n"},
+               {"an empty one", "[HISTORY]\r\nDATABASE   ; none yet\r\n"},
+               {"in another section", "[FORMATS]\r\nDATABASE h.db\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(LoadWith(Config(c.extra)), kReturned);
+    EXPECT_FALSE(settings->history);
+    EXPECT_EQ(settings->silentDays, 0);
+    EXPECT_EQ(settings->historyWait, 10);
+  }
+}
+
+}  // namespace
+}  // namespace mivok

@@ -2,7 +2,7 @@
 //
 // ReadSettingsFile reads any sectioned settings file into a caller's table of
 // (section, key) -> value; LoadSettings finds MIVOK.CFG (current directory,
-// then MIVOKCFG), reads its 31 settings, derives the line count, the three
+// then MIVOKCFG), reads its settings, derives the line count, the three
 // flags, the log file names and today's date stamp, and checks the two
 // directories.  A configuration fault ends the run with its own message.
 #pragma once
@@ -19,7 +19,7 @@ class Platform;
 struct ErrorStop;
 struct TextFile;
 
-constexpr int kSettingCount = 31;
+constexpr int kSettingCount = 42;
 constexpr int kMaxLogFiles = 100;
 // [LOGS] LOG1 .. LOG9: logs named one by one, read after LOGFILENAME's.
 constexpr int kNamedLogCount = 9;
@@ -52,6 +52,18 @@ enum SettingIndex : int {
   // LOG1 + i), each with the kind as a last word when it is to be stated.
   kLogType = 21,
   kLog1 = 22,
+  // [HISTORY]: the database of past days and the week and month bulletins.
+  kDatabase = 31,
+  kWeekFile = 32,
+  kMonthFile = 33,
+  kSilentDays = 34,
+  kTimeout = 35,
+  kWeekInfo = 36,
+  kMonthInfo = 37,
+  kLinkInfo = 38,
+  kDayInfo = 39,
+  kHourInfo = 40,
+  kSilentInfo = 41,
 };
 static_assert(kLog1 + kNamedLogCount == kSettingCount);
 
@@ -65,6 +77,9 @@ struct Settings {
   bool ansiForm = false;        // [FORMATS]: forms written besides the bulletins
   bool asciiForm = false;
   bool htmlForm = false;
+  bool history = false;                // [HISTORY] DATABASE names a database
+  std::int32_t silentDays = 0;         // SILENTDAYS; 0: the period
+  std::int32_t historyWait = 10;       // TIMEOUT: seconds a locked database is waited for
   Str logFileNames[kMaxLogFiles + 1];  // 1..lineCount
   Text<6> todayStamp;                  // "16 Dec", as columns 3-8 of today's lines show it
   Str configDir;                       // where MIVOK.CFG was found, with its backslash
