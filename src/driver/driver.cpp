@@ -1,6 +1,7 @@
 // The run from start to end: tables, banner, settings, logs, bulletins.
 #include "bulletin/bulletin.h"
 #include "driver/file_roles.h"
+#include "driver/history_run.h"
 #include "driver/notices.h"
 #include "driver/run.h"
 #include "driver/run_logs.h"
@@ -125,7 +126,12 @@ int RunProgram(Run& run) {
   const ScanRules rules = RulesOf(settings, day);
   if (!LogTypeKnown(settings)) run.logTypeUnknown = true;
   TableSink tableSink(run.tables, rules);
-  LogScanner scanner(con, run.stop, tableSink, rules, run.progressRow);
+  // With a history every session of the day is kept for it on the way.
+  StoredDay stored;
+  stored.day = DayNumber(day);
+  HistorySink historySink(tableSink, rules, stored);
+  SessionSink& sink = settings.history ? static_cast<SessionSink&>(historySink) : tableSink;
+  LogScanner scanner(con, run.stop, sink, rules, run.progressRow);
   for (int i = 1; i <= RunLogCount(settings); ++i) {
     const RunLog log = RunLogAt(settings, i);
     // LOGFILENAME's numbers are tried as they always were; a LOGn left
@@ -133,6 +139,7 @@ int RunProgram(Run& run) {
     if (log.absent && i > settings.lineCount) continue;
     int error = 0;
     if (OpenLogShared(sys, run.logFile, log.path.view(), run.variant.logPathMax, &error)) {
+      if (settings.history) historySink.BeginLog(log.path.view());
       scanner.ParseLogFile(run.logFile, log.kind);
       ++run.logsRead;
     } else if (!log.absent) {
@@ -143,6 +150,10 @@ int RunProgram(Run& run) {
 
   const BulletinsWritten written =
       WriteBulletins(sys, con, run.stop, LayoutOf(settings, day), run.tables, run.progressRow);
+  // The day's bulletins are in place: whatever the database does now cannot
+  // cost the sysop the day's report.
+  HistoryOutcome history;
+  if (settings.history) history = RecordHistory(run, stored);
 
   ConGoTo(con, ConWhereY(con) - 1, 3);
   ConWrite(con, "Verarbeitung abgeschlossen!                           ");
@@ -152,11 +163,12 @@ int RunProgram(Run& run) {
   if (run.tables.inbound.dropped != 0 || run.tables.outbound.dropped != 0) run.noticeShown = true;
   ReportDroppedSessions(run.tables, con);
   ShowWrittenInPlace(run, written);
+  const int code = settings.history ? ShowHistoryNotices(run, history) : 0;
 
   ReleaseSessionTables(run.tables, sys);
   RestoreColors(run);
   ConFlush(con);
-  return 0;
+  return code;
 }
 
 }  // namespace mivok

@@ -41,7 +41,9 @@ struct RunFile {
   Str role;  // "InfName", "InfName, ANSI-Form", "Logfile 2", "MIVOK.CFG"
 };
 
-constexpr int kMaxOutputs = 2 * (1 + kFormKinds);
+// The day's two bulletins, the week's and the month's, each with its forms,
+// and the history's database.
+constexpr int kMaxOutputs = 4 * (1 + kFormKinds) + 1;
 
 // What a form adds to its bulletin's role, in the order of FormKind.
 constexpr const char* kFormWords[kFormKinds] = {", ANSI-Form", ", ASCII-Form", ", HTML-Form"};
@@ -90,8 +92,16 @@ void CheckOutputsAreNotInputs(Platform& sys, const Settings& settings, std::size
   const struct {
     SettingIndex setting;
     const char* name;
-  } bulletins[2] = {{kInfName, "InfName"}, {kOutfName, "OutfName"}};
+  } bulletins[4] = {{kInfName, "InfName"},
+                    {kOutfName, "OutfName"},
+                    {kWeekFile, "WeekFile"},
+                    {kMonthFile, "MonthFile"}};
   for (const auto& b : bulletins) {
+    // The period bulletins are written only with a history, and only when
+    // named.
+    if (b.setting == kWeekFile || b.setting == kMonthFile) {
+      if (!settings.history || settings.values[b.setting].empty()) continue;
+    }
     RunFile& bulletin = outputs[outputCount++];
     bulletin.path = outDir;
     bulletin.path.Append(settings.values[b.setting].view());
@@ -104,6 +114,12 @@ void CheckOutputsAreNotInputs(Platform& sys, const Settings& settings, std::size
       form.role = b.name;
       form.role.Append(kFormWords[static_cast<int>(kind)]);
     }
+  }
+
+  if (settings.history) {
+    RunFile& database = outputs[outputCount++];
+    database.path = settings.values[kDatabase];
+    database.role = "Database";
   }
 
   RunFile config;

@@ -299,13 +299,13 @@ void WritePeriodPages(const PeriodLayout& layout, const PeriodFigures& f, Period
 
   // Links.
   const Column links[8] = {{Or(layout.addressHeading, "Adresse"), 17, false},
-                           {Or(layout.systemHeading, "System"), 18, false},
+                           {Or(layout.systemHeading, "System"), 17, false},
                            {"Ein", 4, true},
                            {"Aus", 4, true},
                            {Or(layout.sentHeading, "Gesendet"), 8, true},
                            {Or(layout.receivedHeading, "Empfang"), 8, true},
                            {"Fehl", 4, true},
-                           {"Zuletzt", 6, false}};
+                           {"Zuletzt", 7, false}};
   for (std::size_t first = 0; first == 0 || first < f.links.size(); first += kRows) {
     std::vector<Line> body(1);
     AddTopFrame(body[0], links, 8);
