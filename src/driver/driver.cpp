@@ -140,13 +140,20 @@ int RunProgram(Run& run) {
     int error = 0;
     if (OpenLogShared(sys, run.logFile, log.path.view(), run.variant.logPathMax, &error)) {
       if (settings.history) historySink.BeginLog(log.path.view());
+      const ScanCounts before = scanner.counts();
       scanner.ParseLogFile(run.logFile, log.kind);
+      historySink.CountInLog(scanner.counts().failedCalls - before.failedCalls,
+                             scanner.counts().unended - before.unended);
       ++run.logsRead;
     } else if (!log.absent) {
       run.logErrors[i] = static_cast<std::int16_t>(error);
     }
   }
+  const ScanCounts beforeFinish = scanner.counts();
   scanner.Finish();
+  // What stayed open at the end is of the last log read.
+  historySink.CountInLog(scanner.counts().failedCalls - beforeFinish.failedCalls,
+                         scanner.counts().unended - beforeFinish.unended);
 
   const BulletinsWritten written =
       WriteBulletins(sys, con, run.stop, LayoutOf(settings, day), run.tables, run.progressRow);

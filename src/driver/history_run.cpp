@@ -84,6 +84,12 @@ void HistorySink::BeginLog(std::string_view path) {
   day_.logs.push_back(StoredLog{std::string(SystemPath(path).view()), 0, 0});
 }
 
+void HistorySink::CountInLog(std::uint32_t failedCalls, std::uint32_t unended) {
+  if (day_.logs.empty()) return;
+  day_.logs.back().failedCalls += static_cast<std::int32_t>(failedCalls);
+  day_.logs.back().unended += static_cast<std::int32_t>(unended);
+}
+
 void HistorySink::Take(const Session& s) {
   // A session handed on again (a further summary line of the front-end) is
   // one session.

@@ -35,6 +35,9 @@ class HistorySink final : public SessionSink {
       : next_(next), rules_(rules), day_(day) {}
   // The sessions handed on from now come from this log.
   void BeginLog(std::string_view path);
+  // Calls that never connected and sessions without an end, counted while
+  // the current log was read (or after the last one).
+  void CountInLog(std::uint32_t failedCalls, std::uint32_t unended);
   void Take(const Session& s) override;
 
  private:

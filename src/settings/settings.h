@@ -65,7 +65,8 @@ enum SettingIndex : int {
   kHourInfo = 40,
   kSilentInfo = 41,
 };
-static_assert(kLog1 + kNamedLogCount == kSettingCount);
+static_assert(kLog1 + kNamedLogCount == kDatabase);
+static_assert(kSilentInfo + 1 == kSettingCount);
 
 // The checked settings of a run and what follows from them.
 struct Settings {
