@@ -93,12 +93,35 @@ for prog in mivok mivok2; do
   # test's environment (MIVOKCFG among it); wine keeps both: the directory
   # becomes the same place on drive Z:, and POSIX paths like /tmp/x in
   # MIVOK.CFG or MIVOKCFG name that drive's \tmp\x.
+  #
+  # A start of wine itself fails now and then (once in some hundred) before
+  # the program runs: exit 1 and not a word from the program.  The program
+  # never ends so: its exit 1 is DOS error 1, which it always names (mivok on
+  # the standard output, mivok2 in a line "mivok2: ..." on the error output).
+  # Such a start is made again, at most twice, and noted in wine-starts.log;
+  # the test sees the outputs and the exit code of the start that ran.
   cat >"$WIN_BUILD_ABS/run-$prog.sh" <<EOF
 #!/bin/sh
-# Starts $prog.exe under wine for the end-to-end tests.
+# Starts $prog.exe under wine for the end-to-end tests, again when wine
+# failed to start it (see scripts/windows.sh).
 export WINEPREFIX='$WINEPREFIX' WINEDLLOVERRIDES='$WINEDLLOVERRIDES' WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
-exec '$WINE' '$WIN_BUILD_ABS/$prog.exe' "\$@"
+out=\$(mktemp) err=\$(mktemp)
+trap 'rm -f "\$out" "\$err"' EXIT
+starts=1
+while :; do
+  '$WINE' '$WIN_BUILD_ABS/$prog.exe' "\$@" >"\$out" 2>"\$err"
+  rc=\$?
+  if [ \$rc -ne 1 ] || [ -s "\$out" ] || grep -q '^$prog: ' "\$err" || [ \$starts -ge 3 ]; then
+    break
+  fi
+  { echo "\$(date -u +%FT%TZ) $prog.exe \$*: wine ended with 1 before the program ran (start \$starts); error output:"
+    cat "\$err"; } >>'$WIN_BUILD_ABS/wine-starts.log'
+  starts=\$((starts + 1))
+done
+cat "\$out"
+cat "\$err" >&2
+exit \$rc
 EOF
   chmod +x "$WIN_BUILD_ABS/run-$prog.sh"
 done
@@ -106,5 +129,11 @@ done
 # bulletins, plus the viewer's check of a bulletin the program wrote: the
 # label "windows", given in CMakeLists.txt, which names those left out and why.
 echo "== end-to-end tests against the Windows programs"
+rm -f "$WIN_BUILD_ABS/wine-starts.log"
+e2e=0
 MIVOK_TEST_BIN="$WIN_BUILD_ABS/run-mivok.sh" MIVOK2_TEST_BIN="$WIN_BUILD_ABS/run-mivok2.sh" MIVOK_TEST_PATH_SEPARATOR='\' \
-  timeout 600 ctest --test-dir "$BUILD_DIR" -L windows --output-on-failure --timeout 120
+  timeout 600 ctest --test-dir "$BUILD_DIR" -L windows --output-on-failure --timeout 120 || e2e=$?
+if [ -s "$WIN_BUILD_ABS/wine-starts.log" ]; then
+  echo "== wine failed to start a program $(grep -c 'before the program ran' "$WIN_BUILD_ABS/wine-starts.log") time(s); started again (see $WIN_BUILD_ABS/wine-starts.log)"
+fi
+exit "$e2e"
