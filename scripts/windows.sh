@@ -94,12 +94,16 @@ for prog in mivok mivok2; do
   # becomes the same place on drive Z:, and POSIX paths like /tmp/x in
   # MIVOK.CFG or MIVOKCFG name that drive's \tmp\x.
   #
-  # A start of wine itself fails now and then (once in some hundred) before
-  # the program runs: exit 1 and not a word from the program.  The program
-  # never ends so: its exit 1 is DOS error 1, which it always names (mivok on
-  # the standard output, mivok2 in a line "mivok2: ..." on the error output).
-  # Such a start is made again, at most twice, and noted in wine-starts.log;
-  # the test sees the outputs and the exit code of the start that ran.
+  # Wine itself fails now and then (once in some hundred starts), in two
+  # ways seen here: it ends with 1 before the program runs, not a word from
+  # the program (which never ends so: its exit 1 is DOS error 1, which it
+  # always names, mivok on the standard output, mivok2 in a line "mivok2: ..."
+  # on the error output); or the Linux loader under wine fails an assertion
+  # as the process ends ("Inconsistency detected by ld.so"), so the exit code
+  # is wine's, not the program's.  Such a start is made again, at most twice,
+  # and noted in wine-starts.log; the test sees the outputs and the exit code
+  # of the start that ran.  A run again over the same files is what a sysop's
+  # second run is: the scenarios hold for it as for the first.
   cat >"$WIN_BUILD_ABS/run-$prog.sh" <<EOF
 #!/bin/sh
 # Starts $prog.exe under wine for the end-to-end tests, again when wine
@@ -112,10 +116,16 @@ starts=1
 while :; do
   '$WINE' '$WIN_BUILD_ABS/$prog.exe' "\$@" >"\$out" 2>"\$err"
   rc=\$?
-  if [ \$rc -ne 1 ] || [ -s "\$out" ] || grep -q '^$prog: ' "\$err" || [ \$starts -ge 3 ]; then
+  why=
+  if grep -q '^Inconsistency detected by ld.so' "\$err"; then
+    why="the loader failed as wine ended (exit \$rc)"
+  elif [ \$rc -eq 1 ] && [ ! -s "\$out" ] && ! grep -q '^$prog: ' "\$err"; then
+    why="wine ended with 1 before the program ran"
+  fi
+  if [ -z "\$why" ] || [ \$starts -ge 3 ]; then
     break
   fi
-  { echo "\$(date -u +%FT%TZ) $prog.exe \$*: wine ended with 1 before the program ran (start \$starts); error output:"
+  { echo "\$(date -u +%FT%TZ) $prog.exe \$*: \$why (start \$starts); error output:"
     cat "\$err"; } >>'$WIN_BUILD_ABS/wine-starts.log'
   starts=\$((starts + 1))
 done
@@ -134,6 +144,6 @@ e2e=0
 MIVOK_TEST_BIN="$WIN_BUILD_ABS/run-mivok.sh" MIVOK2_TEST_BIN="$WIN_BUILD_ABS/run-mivok2.sh" MIVOK_TEST_PATH_SEPARATOR='\' \
   timeout 600 ctest --test-dir "$BUILD_DIR" -L windows --output-on-failure --timeout 120 || e2e=$?
 if [ -s "$WIN_BUILD_ABS/wine-starts.log" ]; then
-  echo "== wine failed to start a program $(grep -c 'before the program ran' "$WIN_BUILD_ABS/wine-starts.log") time(s); started again (see $WIN_BUILD_ABS/wine-starts.log)"
+  echo "== wine failed $(grep -c ' (start [0-9])' "$WIN_BUILD_ABS/wine-starts.log") time(s) and the program was started again (see $WIN_BUILD_ABS/wine-starts.log)"
 fi
 exit "$e2e"
