@@ -17,6 +17,7 @@
 #include "driver/run.h"
 #include "platform/platform_memory.h"
 #include "support/run_end.h"
+#include "text/helpers.h"
 
 namespace mivok {
 namespace {
@@ -111,6 +112,24 @@ TEST_F(DriverTest, NormalRunScreenAndColoursRestored) {
     ExpectNormalScreen(7, (c.startCell >> 4) & 7);
     EXPECT_EQ(sys.console().attr, c.restored);
   }
+}
+
+// A bulletin the BBS holds open is written into, and the run names it after
+// its closing line; the exit code stays 0.
+TEST_F(DriverTest, ABulletinWrittenInPlaceIsNamedAfterTheClosingLine) {
+  sys.AddFile("C:\\BBS\\OUT.BBS", "yesterday");
+  sys.plan.DenySharing("C:\\BBS\\OUT.BBS", Share::kDenyReplace);
+  sys.StartScreen(1);
+  EXPECT_EQ(RunIt(), 0);
+  const int progress = ProgressRowAfter(2);
+  EXPECT_EQ(sys.Row(progress), "  Verarbeitung abgeschlossen!");
+  EXPECT_EQ(sys.Row(progress + 1),
+            "  Hinweis: ge\x94"
+            "ffnet, direkt \x81"
+            "berschrieben: " +
+                std::string(SystemPath("C:\\BBS\\OUT.BBS").view()));
+  EXPECT_EQ(sys.Row(progress + 2), "");
+  EXPECT_NE(sys.Contents("C:\\BBS\\OUT.BBS"), "yesterday");
 }
 
 TEST_F(DriverTest, SavedBlinkComesBackThroughTheForeground) {
