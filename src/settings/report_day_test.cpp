@@ -35,6 +35,29 @@ TEST(ReportDayTest, DayBeforeCrossesMonthsYearsAndLeapDays) {
   }
 }
 
+// The day after, and each day's stamp as the logs' columns 3-8 give it: the
+// next day's lines may still end a session of the day.
+TEST(ReportDayTest, DayAfterAndItsStamp) {
+  struct Case {
+    Date day, after;
+    const char* stamp;
+  } cases[] = {
+      {{2026, 12, 16}, {2026, 12, 17}, "17 Dec"}, {{2026, 12, 31}, {2027, 1, 1}, "01 Jan"},
+      {{2026, 2, 28}, {2026, 3, 1}, "01 Mar"},    {{2024, 2, 28}, {2024, 2, 29}, "29 Feb"},
+      {{2024, 2, 29}, {2024, 3, 1}, "01 Mar"},    {{2026, 4, 30}, {2026, 5, 1}, "01 May"},
+      {{2026, 7, 31}, {2026, 8, 1}, "01 Aug"},    {{2026, 9, 9}, {2026, 9, 10}, "10 Sep"},
+  };
+  for (const Case& c : cases) {
+    const Date a = DayAfter(c.day);
+    EXPECT_TRUE(a == c.after) << c.day.year << "-" << c.day.month << "-" << c.day.day;
+    EXPECT_EQ(DayStamp(a).view(), c.stamp);
+    EXPECT_TRUE(DayBefore(a) == c.day);
+  }
+  // No calendar date has no day after it, and no month name in its stamp.
+  EXPECT_TRUE(DayAfter({2026, 13, 5}) == (Date{2026, 13, 5}));
+  EXPECT_EQ(DayStamp({2026, 0, 7}).view(), "07 ");
+}
+
 TEST(ReportDayTest, CalendarDates) {
   EXPECT_TRUE(IsCalendarDate({2024, 2, 29}));
   EXPECT_TRUE(IsCalendarDate({2000, 2, 29}));
