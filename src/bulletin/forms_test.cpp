@@ -400,6 +400,7 @@ TEST_F(FormsTest, TheWebPageListsEverySessionInOrder) {
   EXPECT_NE(html.find("<title>Eingehende Mail-Sitzungen \xE2\x80\x93 Die M\xC3\xBChle BBS</title>"),
             std::string::npos);
   EXPECT_NE(html.find("<h1>Eingehende Mail-Sitzungen</h1>"), std::string::npos);
+  EXPECT_NE(html.find("</h1>\n<p>Die M\xC3\xBChle BBS</p>\n</header>"), std::string::npos);
   EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_NE(html.find("<time datetime=\"2026-03-05\">05.03.2026</time>: 20 Sitzungen"),
             std::string::npos);
@@ -417,6 +418,8 @@ TEST_F(FormsTest, AWebPageWithoutSessionsOrTexts) {
   Write();
   const std::string html = Read("MAILIN.HTM");
   EXPECT_NE(html.find("<title>Eingehende Mail-Sitzungen</title>"), std::string::npos);
+  // No empty paragraph where the BBS name would stand.
+  EXPECT_NE(html.find("</h1>\n</header>"), std::string::npos);
   EXPECT_NE(html.find("<th scope=\"col\">System</th>"), std::string::npos);
   EXPECT_EQ(BodyRows(html),
             (std::vector<std::vector<std::string>>{{"Keine Sitzungen an diesem Tag."}}));
