@@ -446,10 +446,17 @@ int HostPlatform::CommitReplacement(FileHandle h, bool* inPlace) {
   if (f == nullptr) return Close(h);  // a device written as it is
   int err = 0;
   if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
-  // The old file's permissions; a new name gets what the creation gave it.
+  // The old file's owner, group and permissions; a new name gets what the
+  // creation gave it.  The owner first, as a change of owner may clear mode
+  // bits.  Only root may give a file away: a sysop's run by hand with sudo
+  // leaves the bulletins to the BBS's account; for anyone else a refusal
+  // leaves the file the run's own, as a new file is.
   struct stat st;
-  if (err == 0 && ::stat(f->target, &st) == 0 && ::fchmod(f->fd, st.st_mode & 07777) != 0) {
-    err = errno;
+  if (err == 0 && ::stat(f->target, &st) == 0) {
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+      if (::fchown(f->fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) err = errno;
+    }
+    if (err == 0 && ::fchmod(f->fd, st.st_mode & 07777) != 0) err = errno;
   }
   if (::close(f->fd) != 0 && errno != EINTR && err == 0) err = errno;
   f->fd = -1;
