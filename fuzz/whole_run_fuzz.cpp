@@ -138,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:   // no MIVOK.CFG cannot happen, but a file "not found" can
     case 3:   // directory check, or a create in a missing directory
     case 5:   // a create on a directory name or a read-only file
+    case 96:  // no log read: no bulletins written
     case 98:  // a bulletin named as a log, MIVOK.CFG or the other bulletin
     case 99:  // LINES
       return 0;

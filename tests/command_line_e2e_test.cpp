@@ -43,8 +43,8 @@ struct Bbs {
 };
 
 std::vector<std::string> UsageLines(const std::string& name) {
-  return {"Aufruf: " + name + " [-q] [--date JJJJ-MM-TT | --yesterday]",
-          "        " + name + " -h | -V"};
+  return {"Aufruf: " + name + " [-q] [-c DATEI] [--output-dir VERZ] [--date TAG | --yesterday]",
+          "        " + name + " --check [-c DATEI] | -h | -V"};
 }
 
 bool StartsWithUsage(const std::string& text, const std::string& name) {
@@ -83,7 +83,8 @@ TEST(CommandLineE2E, HelpPrintsTheUsageAndTouchesNothing) {
       ProcResult r = Ask(p, option);
       EXPECT_TRUE(StartsWithUsage(r.out, p.name)) << r.out;
       // Every option the program knows is explained.
-      for (const char* o : {"--help", "--version", "--date", "--yesterday", "--quiet"}) {
+      for (const char* o : {"--help", "--version", "--date", "--yesterday", "--quiet", "--config",
+                            "--output-dir", "--check"}) {
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
       }
       EXPECT_EQ(r.out.find("Verarbeitung"), std::string::npos) << "a run happened";
@@ -104,7 +105,7 @@ TEST(CommandLineE2E, VersionNamesTheProgramVersionAndBuild) {
   }
 }
 
-TEST(CommandLineE2E, WrongUseExits64WithTheUsageOnTheErrorOutput) {
+TEST(CommandLineE2E, WrongUseExits64WithOneLineAndWhereToReadMore) {
   const struct {
     std::vector<std::string> args;
     std::string problem;
@@ -118,6 +119,10 @@ TEST(CommandLineE2E, WrongUseExits64WithTheUsageOnTheErrorOutput) {
       {{"--yesterday", "--date", "2026-12-01"}, "nur ein Tag pro Lauf: --date"},
       // A wrong option spoils a help request too: nothing is guessed.
       {{"--help", "--quite"}, "unbekannte Option: --quite"},
+      {{"-c"}, "-c ohne Wert"},
+      {{"--output-dir"}, "--output-dir ohne Wert"},
+      // After "--" nothing is an option, and the programs take no other arguments.
+      {{"--", "-q"}, "unerwartetes Argument: -q"},
   };
   for (const Program& p : kPrograms) {
     for (const auto& c : cases) {
@@ -125,9 +130,7 @@ TEST(CommandLineE2E, WrongUseExits64WithTheUsageOnTheErrorOutput) {
       ProcResult r = RunTouchingNothing(p, c.args);
       EXPECT_EQ(r.exitCode, 64);
       EXPECT_EQ(r.out, "");
-      const std::string first = p.name + ": " + c.problem + "\n";
-      ASSERT_EQ(r.err.rfind(first, 0), 0u) << r.err;
-      EXPECT_TRUE(StartsWithUsage(r.err.substr(first.size()), p.name)) << r.err;
+      EXPECT_EQ(r.err, p.name + ": " + c.problem + "\nTry '" + p.name + " --help'.\n");
     }
   }
 }

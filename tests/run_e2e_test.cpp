@@ -655,9 +655,11 @@ TEST(RunE2E, LogsThatCouldNotBeOpenedAreNamedAfterTheClosingLine) {
   }
 }
 
-// A log whose path is longer than 79 characters: mivok2 reads it, mivok takes
-// only the first 79 characters of a log's path and says why it read nothing.
-TEST(RunE2E, NoLogReadIsSaidPlainly) {
+// No log read: the bulletins of the last good run stay, byte for byte, and
+// the run ends with 96 after saying why.  A log whose path is longer than 79
+// characters: mivok2 reads it, mivok takes only the first 79 characters of a
+// log's path and says why it read nothing.
+TEST(RunE2E, NoLogReadLeavesTheBulletinsAndSaysWhy) {
   Installation s;
   std::string deep = s.dir / "logs";
   while (deep.size() < 90) deep += "/verzeichnis";
@@ -667,18 +669,27 @@ TEST(RunE2E, NoLogReadIsSaidPlainly) {
   Log log;
   Inbound(log, {"10:00:00", "14400", "Zeta Box", "2:240/100", 1536, 0});
   WriteFile(deep + "/LINE1.LOG", log.text);
+  const std::string kept = "  Keine Bulletins geschrieben!";
   const std::string none = NoticeRow(
       "Kein Logfile konnte gelesen werden (MIVOK.CFG pr\x81"
       "fen).");
+  const std::string stay = NoticeRow("Die Bulletins bleiben, wie sie waren.");
+  const std::string oldIn = "yesterday's inbound bulletin\r\n";
+  const std::string oldOut = "yesterday's outbound bulletin\r\n";
+  auto oldBulletins = [&] {
+    WriteFile(s.inFile, oldIn);
+    WriteFile(s.outFile, oldOut);
+  };
 
-  ProcResult r = RunIn(MivokBin(), s.cwd);
-  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  oldBulletins();
+  ProcResult r = RunIn(MivokBin(), s.cwd, {}, {"-q"});
+  EXPECT_EQ(r.exitCode, 96) << r.out << r.err;
   const std::vector<std::string> screen = {
-      kDone,
-      NoticeRow("Logfile 1 Pfad l\x84nger als 79 Zeichen: ", LogPathShown(deep, "LINE1.LOG")),
-      none};
+      kept, NoticeRow("Logfile 1 Pfad l\x84nger als 79 Zeichen: ", LogPathShown(deep, "LINE1.LOG")),
+      none, stay};
   EXPECT_EQ(AfterBanner(r.out), screen) << r.out;
-  EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
+  EXPECT_EQ(ReadFile(s.inFile), oldIn);
+  EXPECT_EQ(ReadFile(s.outFile), oldOut);
 
   r = RunIn(Mivok2Bin(), s.cwd);
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -689,13 +700,39 @@ TEST(RunE2E, NoLogReadIsSaidPlainly) {
   // No LOGFILENAME at all: nothing to name, but nothing was read either.
   s.cfg.logFileName = "";
   s.WriteConfig();
-  s.inRows = {};
   for (const auto& bin : kBoth) {
+    oldBulletins();
     r = RunIn(bin, s.cwd);
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(AfterBanner(r.out), (std::vector<std::string>{kDone, none})) << r.out;
-    EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
+    EXPECT_EQ(r.exitCode, 96) << r.out << r.err;
+    EXPECT_EQ(AfterBanner(r.out), (std::vector<std::string>{kept, none, stay})) << r.out;
+    EXPECT_EQ(ReadFile(s.inFile), oldIn);
+    EXPECT_EQ(ReadFile(s.outFile), oldOut);
   }
+}
+
+// Every log there but none readable (a log directory without the right to
+// enter it): the same.  With no bulletins yet, none are made.
+TEST(NoLogE2E, UnreadableLogDirectoryLeavesTheBulletins) {
+  if (SkipWithoutPermissions("a log directory without permissions")) return;
+  Installation s;
+  s.cfg.lines = "2";
+  s.WriteConfig();
+  WriteFile(s.dir / "logs/LINE1.LOG", "");
+  WriteFile(s.dir / "logs/LINE2.LOG", "");
+  ASSERT_EQ(chmod((s.dir / "logs").c_str(), 0), 0);
+  for (const auto& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    ProcResult r = RunIn(bin, s.cwd);
+    EXPECT_EQ(r.exitCode, 96) << r.out << r.err;
+    std::vector<std::string> rows = AfterBanner(r.out);
+    ASSERT_EQ(rows.size(), 5u) << r.out;
+    EXPECT_EQ(rows[0], "  Keine Bulletins geschrieben!");
+    EXPECT_EQ(rows[1].rfind("  Hinweis: Logfile 1 ", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[2].rfind("  Hinweis: Logfile 2 ", 0), 0u) << rows[2];
+    EXPECT_FALSE(FileExists(s.inFile));
+    EXPECT_FALSE(FileExists(s.outFile));
+  }
+  chmod((s.dir / "logs").c_str(), 0755);
 }
 
 // ----- Another day's report, quiet runs -----
@@ -815,6 +852,184 @@ TEST(RunE2E, QuietRunIsSilentWhenAllIsWellAndTellsAllWhenNot) {
     EXPECT_EQ(quiet.exitCode, 99);
     EXPECT_EQ(quiet.out, loud.out);
     EXPECT_NE(quiet.out.find(" Fehler! (MIVOK.CFG, Lines-Angabe)"), std::string::npos) << quiet.out;
+  }
+}
+
+// ----- The settings file, the bulletin directory and a check, named on the command line -----
+
+// Every file under a directory with its bytes, to see that nothing changed.
+std::vector<std::pair<std::string, std::string>> Snapshot(const std::string& root) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    files.emplace_back(fs::relative(e.path(), root).string(),
+                       e.is_regular_file() ? ReadFile(e.path().string()) : "<dir>");
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(OptionsE2E, ConfigNamesTheFileOrItsDirectory) {
+  Installation s;
+  MakeDir(s.dir / "etc");
+  MakeDir(s.dir / "work");
+  s.cwd = s.dir / "work";
+  WriteFile(s.dir / "etc/bbs.cfg", s.cfg.Text());
+  s.WriteConfig(s.dir / "etc");
+  Log log;
+  Inbound(log, {"10:00:00", "14400", "Zeta Box", "2:240/100", 1536, 0});
+  WriteFile(s.dir / "logs/LINE1.LOG", log.text);
+  s.inRows = {{"10:00", "Zeta Box", "2:240/100", "14k4", "1.5 Kb", "---"}};
+  for (const auto& bin : kBoth) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-c", s.dir / "etc/bbs.cfg"},
+          std::vector<std::string>{"--config=" + s.dir / "etc"},
+          std::vector<std::string>{"-qc", "../etc/"}}) {
+      SCOPED_TRACE(bin + " " + args.back());
+      RemoveBulletins(s);
+      ProcResult r = RunIn(bin, s.cwd, {"MIVOKCFG=" + s.dir / "nowhere"}, args);
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.inFile)));
+      EXPECT_TRUE(SameBytes(s.ExpectedOut(), ReadFile(s.outFile)));
+    }
+    // A file that is not there is named as given; the directory's file in full.
+    ProcResult r = RunIn(bin, s.cwd, {}, {"-c", "missing.cfg"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(AfterBanner(r.out),
+              std::vector<std::string>{"  Fehler 2 :  Datei nicht gefunden (missing.cfg)"})
+        << r.out;
+    r = RunIn(bin, s.cwd, {}, {"-c", "../logs/"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(AfterBanner(r.out),
+              std::vector<std::string>{"  Fehler 2 :  Datei nicht gefunden (../logs/MIVOK.CFG)"})
+        << r.out;
+    // The messages of a file given name it.
+    Config bad = s.cfg;
+    bad.lines = "0";
+    WriteFile(s.dir / "etc/bad.cfg", bad.Text());
+    r = RunIn(bin, s.cwd, {}, {"-c", "../etc/bad.cfg"});
+    EXPECT_EQ(r.exitCode, 99);
+    EXPECT_EQ(AfterBanner(r.out),
+              (std::vector<std::string>{"  Lade CFG Einstellungen...", "",
+                                        " Fehler! (../etc/bad.cfg, Lines-Angabe)"}))
+        << r.out;
+  }
+}
+
+// An old day made into a directory of its own: the live bulletins stay.
+TEST(OptionsE2E, OutputDirWithDateLeavesTheLiveBulletins) {
+  Installation s;
+  std::vector<Row> fifthIn, fifthOut, sixthIn;
+  TwoDays(s, "05 Mar", "06 Mar", &fifthIn, &fifthOut, &sixthIn);
+  MakeDir(s.dir / "old");
+  for (const auto& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    WriteFile(s.inFile, "live in");
+    WriteFile(s.outFile, "live out");
+    ProcResult r =
+        RunIn(bin, s.cwd, {}, {"--date", "2026-03-05", "--output-dir", s.dir / "old", "--"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(AfterBanner(r.out), std::vector<std::string>{kDone}) << r.out;
+    s.inRows = fifthIn;
+    s.outRows = fifthOut;
+    EXPECT_TRUE(SameBytes(s.ExpectedIn(), ReadFile(s.dir / "old/IN.BBS")));
+    EXPECT_TRUE(SameBytes(s.ExpectedOut(), ReadFile(s.dir / "old/OUT.BBS")));
+    EXPECT_EQ(ReadFile(s.inFile), "live in");
+    EXPECT_EQ(ReadFile(s.outFile), "live out");
+    // A directory that is not there stops the run as OUTPATH would.
+    r = RunIn(bin, s.cwd, {}, {"--output-dir", s.dir / "nowhere"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(
+        AfterBanner(r.out),
+        (std::vector<std::string>{"  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (--output-dir)...",
+                                  "  > " + (s.dir / "nowhere").substr(0, 74)}))
+        << r.out;
+  }
+}
+
+// --check: the settings in effect, the logs, the notices; nothing written.
+TEST(OptionsE2E, CheckShowsTheSettingsAndWritesNothing) {
+  Installation s;
+  s.cfg.lines = "2";
+  s.WriteConfig();
+  WriteFile(s.dir / "logs/LINE1.LOG", "");
+  WriteFile(s.dir / "logs/LINE2.LOG", "");
+  const std::string cfg = s.dir / "MIVOK.CFG";
+  // Each setting as "[SECTION] KEY", from column 5, and its value from column 33.
+  const std::vector<std::vector<std::string>> table = {
+      {"INIT", "LOGFILENAME", "LINE%_.LOG"},
+      {"INIT", "LOGFILEPATH", s.dir / "logs"},
+      {"INFO", "BBSNAME", "Die Alte Muehle"},
+      {"INIT", "OUTPATH", s.dir / "out"},
+      {"INIT", "LINES", "2"},
+      {"INIT", "INFNAME", "IN.BBS"},
+      {"INIT", "OUTFNAME", "OUT.BBS"},
+      {"ERROR", "PASSWORD", "YES"},
+      {"ERROR", "MAINSESSION", "YES"},
+      {"ERROR", "SOMEBYTES", "YES"},
+      {"DESCRIPTIONS", "OUTINFO", "Ausgehende Mail-Sitzungen"},
+      {"DESCRIPTIONS", "ININFO", "Eingehende Mail-Sitzungen"},
+      {"DESCRIPTIONS", "START", "Start"},
+      {"DESCRIPTIONS", "SYSTEM", "System"},
+      {"DESCRIPTIONS", "NUMBER", "Adresse"},
+      {"DESCRIPTIONS", "BPS", "Bps"},
+      {"DESCRIPTIONS", "SENT", "Gesendet"},
+      {"DESCRIPTIONS", "RECV", "Empfang"},
+      {"FORMATS", "ANSI", "(leer)"},
+      {"FORMATS", "ASCII", "(leer)"},
+      {"FORMATS", "HTML", "(leer)"},
+  };
+  std::vector<std::string> settings;
+  for (const auto& t : table) {
+    std::string row = "    [" + t[0] + "] " + t[1];
+    row.resize(32, ' ');
+    settings.push_back((row + t[2]).substr(0, 79));
+  }
+  auto expected = [&](const std::vector<std::string>& tail) {
+    std::vector<std::string> rows = {"  Einstellungen aus " + cfg + ":"};
+    rows.insert(rows.end(), settings.begin(), settings.end());
+    rows.insert(rows.end(), tail.begin(), tail.end());
+    return rows;
+  };
+  for (const auto& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    auto before = Snapshot(s.dir.path());
+    ProcResult r = RunIn(bin, s.cwd, {}, {"--check"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(AfterBanner(r.out), expected({"  Logfiles lesbar: 2 von 2",
+                                            "  Pr\x81"
+                                            "fung ohne Befund: ein Lauf schriebe die Bulletins."}))
+        << r.out;
+    EXPECT_EQ(Snapshot(s.dir.path()), before);
+  }
+
+  // A log missing and a line not understood: exit 1, the notices of a run.
+  WriteFile(cfg, s.cfg.Text() + "[INFO]\r\nSYSOPNAME Egon\r\n");
+  fs::remove(s.dir / "logs/LINE2.LOG");
+  for (const auto& bin : kBoth) {
+    SCOPED_TRACE(bin);
+    auto before = Snapshot(s.dir.path());
+    ProcResult r = RunIn(bin, s.cwd, {}, {"--check", "-q"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    std::vector<std::string> rows = AfterBanner(r.out);
+    ASSERT_EQ(rows.size(), settings.size() + 5) << r.out;
+    EXPECT_EQ(rows[settings.size() + 1], "  Logfiles lesbar: 1 von 2");
+    EXPECT_EQ(rows[settings.size() + 2].rfind("  Hinweis: ", 0), 0u);
+    EXPECT_NE(rows[settings.size() + 2].find(":25: SYSOPNAME unbekannt"), std::string::npos)
+        << rows[settings.size() + 2];
+    EXPECT_EQ(rows[settings.size() + 3],
+              NoticeRow("Logfile 2 fehlt: ", LogPathShown(s.dir / "logs", "LINE2.LOG")));
+    EXPECT_EQ(rows.back(),
+              "  Pr\x81"
+              "fung mit Hinweisen (siehe oben).");
+    EXPECT_EQ(Snapshot(s.dir.path()), before);
+  }
+
+  // No log at all: the exit code of a run that read none.
+  fs::remove(s.dir / "logs/LINE1.LOG");
+  for (const auto& bin : kBoth) {
+    ProcResult r = RunIn(bin, s.cwd, {}, {"--check"});
+    EXPECT_EQ(r.exitCode, 96) << bin << r.out;
+    EXPECT_FALSE(FileExists(s.inFile));
   }
 }
 

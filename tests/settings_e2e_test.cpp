@@ -14,13 +14,16 @@ namespace {
 
 const std::vector<std::string> kBoth = {MivokBin(), Mivok2Bin()};
 
-// A working installation in a temporary directory: logs/ and out/, and a
-// settings text whose lines can be changed by the case.
+// A working installation in a temporary directory: logs/ with the two
+// lines' logs (empty) and out/, and a settings text whose lines can be
+// changed by the case.
 struct Installation {
   TempDir dir;
   Installation() {
     MakeDir(dir / "logs");
     MakeDir(dir / "out");
+    WriteFile(dir / "logs/LINE1.LOG", "");
+    WriteFile(dir / "logs/LINE2.LOG", "");
   }
   std::string Config(const std::string& lines = "2", const std::string& logPath = "",
                      const std::string& outPath = "", const std::string& eol = "\r\n") const {

@@ -127,6 +127,7 @@ struct Install {
   Install() {
     MakeDir(dir / "logs");
     MakeDir(dir / "out");
+    WriteFile(dir / "logs/LINE1.LOG", "");  // a log without sessions: no notice
   }
   void Config(const std::string& lines = "1", const std::string& outPath = "",
               const std::string& logName = "LINE%_.LOG") const {

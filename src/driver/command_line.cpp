@@ -60,6 +60,37 @@ void DateOption(CommandLine& cl, std::string_view value) {
   SetDay(cl, day, "--date");
 }
 
+// A path given on the command line; the program's texts hold 255 characters.
+void PathOption(CommandLine& cl, Str& into, std::string_view option, std::string_view value) {
+  if (value.empty() || value.size() > Str::capacity) {
+    WrongUse(cl, value.empty() ? "leerer Pfad bei " : "Pfad zu lang bei ", option);
+    return;
+  }
+  into = value;
+}
+
+// The option's value: after "=" in the argument itself, else the next
+// argument.  False (a wrong use) when there is none.
+bool ValueOf(CommandLine& cl, int argc, const char* const* argv, int& i, std::string_view name,
+             std::string_view* value) {
+  std::string_view a = argv[i];
+  if (a.size() > name.size() && a[name.size()] == '=') {
+    *value = a.substr(name.size() + 1);
+    return true;
+  }
+  if (i + 1 >= argc) {
+    WrongUse(cl, name, " ohne Wert");
+    return false;
+  }
+  *value = argv[++i];
+  return true;
+}
+
+// Whether a is the long option name, alone or with "=value".
+bool IsLong(std::string_view a, std::string_view name) {
+  return a.substr(0, name.size()) == name && (a.size() == name.size() || a[name.size()] == '=');
+}
+
 // One short option letter (also inside a group such as -qV).
 void ShortOption(CommandLine& cl, char c) {
   switch (c) {
@@ -81,9 +112,42 @@ void ShortOption(CommandLine& cl, char c) {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine cl;
+  bool options = true;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    if (a == "--help") {
+    std::string_view value;
+    if (!options || a.empty() || a[0] != '-' || a == "-") {
+      WrongUse(cl, "unerwartetes Argument: ", a);
+    } else if (a == "--") {
+      options = false;  // what follows is no option (and the program takes no other)
+    } else if (IsLong(a, "--config")) {
+      if (ValueOf(cl, argc, argv, i, "--config", &value)) {
+        PathOption(cl, cl.configFile, "--config", value);
+      }
+    } else if (IsLong(a, "--output-dir")) {
+      if (ValueOf(cl, argc, argv, i, "--output-dir", &value)) {
+        PathOption(cl, cl.outputDir, "--output-dir", value);
+      }
+    } else if (a == "--check") {
+      cl.check = true;
+    } else if (a.size() >= 2 && a[0] == '-' && a[1] != '-') {
+      // A group of letters; "c" takes the rest of the group, or the next
+      // argument, as its file.
+      for (std::size_t k = 1; k < a.size(); ++k) {
+        if (a[k] != 'c') {
+          ShortOption(cl, a[k]);
+          continue;
+        }
+        if (k + 1 < a.size()) {
+          PathOption(cl, cl.configFile, "-c", a.substr(k + 1));
+        } else if (i + 1 < argc) {
+          PathOption(cl, cl.configFile, "-c", argv[++i]);
+        } else {
+          WrongUse(cl, "-c ohne Wert", "");
+        }
+        break;
+      }
+    } else if (a == "--help") {
       if (cl.command == Command::kRun) cl.command = Command::kHelp;
     } else if (a == "--version") {
       if (cl.command == Command::kRun) cl.command = Command::kVersion;
@@ -101,15 +165,18 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       }
     } else if (a.substr(0, 7) == "--date=") {
       DateOption(cl, a.substr(7));
-    } else if (a.size() >= 2 && a[0] == '-' && a[1] != '-') {
-      for (char c : a.substr(1)) ShortOption(cl, c);
-    } else if (a.substr(0, 2) == "--") {
-      WrongUse(cl, "unbekannte Option: ", a);
     } else {
-      WrongUse(cl, "unerwartetes Argument: ", a);
+      WrongUse(cl, "unbekannte Option: ", a);
     }
   }
   return cl;
+}
+
+Str TryHelpLine(std::string_view programName) {
+  Str line("Try '");
+  line.Append(programName);
+  line.Append(" --help'.");
+  return line;
 }
 
 Str UsageLine(std::size_t i, std::string_view programName) {
@@ -124,9 +191,14 @@ Str UsageLine(std::size_t i, std::string_view programName) {
       "      --yesterday        die Sitzungen von gestern (ein Lauf nach Mitternacht)",
       "  -q, --quiet            keine Ausgabe, au\xE1"
       "er bei Fehlern und Hinweisen",
+      "  -c, --config DATEI     diese MIVOK.CFG lesen (oder die in diesem Verzeichnis)",
+      "      --output-dir VERZ  die Bulletins in VERZ schreiben statt nach OUTPATH",
+      "      --check            Einstellungen und Logfiles pr\x81"
+      "fen, nichts schreiben",
       "",
-      "MIVOK.CFG wird im aktuellen Verzeichnis gesucht, sonst in dem Verzeichnis,",
-      "das MIVOKCFG nennt.  Exit-Code 0: Bulletins geschrieben; 64: falscher Aufruf;",
+      "Ohne -c wird MIVOK.CFG im aktuellen Verzeichnis gesucht, sonst in dem",
+      "Verzeichnis, das MIVOKCFG nennt.  Exit-Code 0: Bulletins geschrieben;",
+      "64: falscher Aufruf; 96: kein Logfile gelesen, die Bulletins bleiben;",
       "jeder andere: Fehler (siehe die Meldung).",
   };
   Str line;
@@ -138,7 +210,8 @@ Str UsageLine(std::size_t i, std::string_view programName) {
   // The two synopsis lines name the program itself.
   line = i == 0 ? "Aufruf: " : "        ";
   line.Append(programName);
-  line.Append(i == 0 ? " [-q] [--date JJJJ-MM-TT | --yesterday]" : " -h | -V");
+  line.Append(i == 0 ? " [-q] [-c DATEI] [--output-dir VERZ] [--date TAG | --yesterday]"
+                     : " --check [-c DATEI] | -h | -V");
   return line;
 }
 

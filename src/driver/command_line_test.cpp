@@ -77,6 +77,58 @@ TEST(CommandLineTest, WhatEachArgumentListAsksFor) {
   }
 }
 
+// The options with a value take it after "=" or as the next argument; -c
+// also at the end of a group or glued to its letter.  "--" ends the options.
+TEST(CommandLineTest, FilesDirectoriesCheckAndTheEndOfOptions) {
+  struct PathCase {
+    std::vector<std::string> args;
+    std::string configFile, outputDir;
+    bool check, quiet;
+  } cases[] = {
+      {{"-c", "/srv/bbs/MIVOK.CFG"}, "/srv/bbs/MIVOK.CFG", "", false, false},
+      {{"--config", "cfg dir"}, "cfg dir", "", false, false},
+      {{"--config=/etc/mivok"}, "/etc/mivok", "", false, false},
+      {{"-qc", "x.cfg"}, "x.cfg", "", false, true},
+      {{"-cx.cfg", "-q"}, "x.cfg", "", false, true},
+      {{"--output-dir", "/tmp/old", "--date", "2026-12-01"}, "", "/tmp/old", false, false},
+      {{"--output-dir=old"}, "", "old", false, false},
+      {{"--check", "-c", "-q"}, "-q", "", true, false},  // the file may start with "-"
+      {{"--check", "--"}, "", "", true, false},
+      {{"--"}, "", "", false, false},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "[" + a + "]";
+    CommandLine cl = Parse(c.args);
+    EXPECT_EQ(cl.command, Command::kRun) << shown << " " << cl.problem.view();
+    EXPECT_EQ(cl.configFile.view(), c.configFile) << shown;
+    EXPECT_EQ(cl.outputDir.view(), c.outputDir) << shown;
+    EXPECT_EQ(cl.check, c.check) << shown;
+    EXPECT_EQ(cl.quiet, c.quiet) << shown;
+  }
+  struct WrongCase {
+    std::vector<std::string> args;
+    std::string problem;
+  } wrong[] = {
+      {{"-c"}, "-c ohne Wert"},
+      {{"--config"}, "--config ohne Wert"},
+      {{"--output-dir"}, "--output-dir ohne Wert"},
+      {{"--config="}, "leerer Pfad bei --config"},
+      {{"--output-dir", std::string(256, 'd')}, "Pfad zu lang bei --output-dir"},
+      {{"--", "-q"}, "unerwartetes Argument: -q"},
+      {{"--", "--"}, "unerwartetes Argument: --"},
+      {{"--check=yes"}, "unbekannte Option: --check=yes"},
+      {{"--configs", "x"}, "unbekannte Option: --configs"},
+  };
+  for (const auto& w : wrong) {
+    CommandLine cl = Parse(w.args);
+    EXPECT_EQ(cl.command, Command::kWrongUse) << w.problem;
+    EXPECT_EQ(cl.problem.view(), w.problem);
+  }
+  EXPECT_EQ(Parse({"--output-dir", std::string(255, 'd')}).outputDir.size(), 255u);
+  EXPECT_EQ(TryHelpLine("mivok2").view(), "Try 'mivok2 --help'.");
+}
+
 TEST(CommandLineTest, DateIsTakenAsWrittenAndMustBeACalendarDay) {
   CommandLine cl = Parse({"--date", "1999-03-05"});
   ASSERT_EQ(cl.command, Command::kRun);
@@ -106,8 +158,10 @@ TEST(CommandLineTest, ProblemNamesTheFirstWrongArgument) {
 TEST(CommandLineTest, UsageNamesTheProgramAndFitsTheScreen) {
   for (const char* name : {"mivok", "mivok2"}) {
     EXPECT_EQ(UsageLine(0, name).view(),
-              std::string("Aufruf: ") + name + " [-q] [--date JJJJ-MM-TT | --yesterday]");
-    EXPECT_EQ(UsageLine(1, name).view(), std::string("        ") + name + " -h | -V");
+              std::string("Aufruf: ") + name +
+                  " [-q] [-c DATEI] [--output-dir VERZ] [--date TAG | --yesterday]");
+    EXPECT_EQ(UsageLine(1, name).view(),
+              std::string("        ") + name + " --check [-c DATEI] | -h | -V");
     for (std::size_t i = 0; i < kUsageLineCount; ++i) {
       EXPECT_LE(UsageLine(i, name).size(), 79u) << i;
     }
@@ -116,8 +170,8 @@ TEST(CommandLineTest, UsageNamesTheProgramAndFitsTheScreen) {
   std::string all;
   for (std::size_t i = 0; i < kUsageLineCount; ++i)
     all += std::string(UsageLine(i, "mivok").view());
-  for (const char* option :
-       {"--help", "-h", "--version", "-V", "--date", "--yesterday", "--quiet", "-q"}) {
+  for (const char* option : {"--help", "-h", "--version", "-V", "--date", "--yesterday", "--quiet",
+                             "-q", "--config", "-c", "--output-dir", "--check"}) {
     EXPECT_NE(all.find(option), std::string::npos) << option;
   }
 }

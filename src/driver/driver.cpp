@@ -7,6 +7,7 @@
 #include "driver/run_logs.h"
 #include "logscan/logscan.h"
 #include "text/helpers.h"
+#include "text/text_file.h"
 
 namespace mivok {
 
@@ -67,6 +68,88 @@ ScanRules RulesOf(const Settings& s, const Date& day) {
   return rules;
 }
 
+// No log could be read: empty bulletins would only replace the last good
+// ones, so none are written, and the notices say why.
+int EndWithoutLogs(Run& run) {
+  Console& con = *run.con;
+  ConGoTo(con, ConWhereY(con) - 1, 3);
+  ConWrite(con, "Keine Bulletins geschrieben!                          ");
+  ConLineEnd(con);
+  ShowSettingsNotices(con, run.settings);
+  ShowLogNotices(run);
+  ShowNotice(run, "Die Bulletins bleiben, wie sie waren.");
+  ReleaseSessionTables(run.tables, *run.sys);
+  RestoreColors(run);
+  ConFlush(con);
+  return kExitNoLogRead;
+}
+
+// One row of at most 79 columns.
+void Row(Console& con, std::string_view text) {
+  ConWrite(con, text.substr(0, 79));
+  ConLineEnd(con);
+}
+
+// --check: the settings in effect and the file they came from, each log
+// opened and closed again, the notices a run would give; nothing written.
+int CheckOnly(Run& run) {
+  Console& con = *run.con;
+  Platform& sys = *run.sys;
+  const Settings& s = run.settings;
+  // Over "  Lade CFG Einstellungen...".
+  Str line("  Einstellungen aus ");
+  line.Append(MiddleCut(SystemPath(s.configPath.view()).view(), 79 - 21).view());
+  line.Append(":");
+  Row(con, line.view());
+  for (int i = 0; i < kSettingCount; ++i) {
+    line = "    [";
+    line.Append(SettingSection(i));
+    line.Append("] ");
+    line.Append(SettingKey(i));
+    while (line.size() < 32) line.Append(' ');
+    if (s.values[i].empty()) {
+      line.Append("(leer)");
+    } else {
+      line.Append(i == kOutPath || i == kLogFilePath ? SystemPath(s.values[i].view()).view()
+                                                     : s.values[i].view());
+    }
+    if (i == kOutPath && !run.outputDir.empty()) line.Append("  (--output-dir)");
+    Row(con, line.view());
+  }
+
+  Str logDir = WithBackslash(s.values[kLogFilePath].view());
+  for (int i = 1; i <= s.lineCount; ++i) {
+    Str path = logDir;
+    path.Append(s.logFileNames[i].view());
+    int error = 0;
+    if (OpenLogShared(sys, run.logFile, path.view(), run.variant.logPathMax, &error)) {
+      if (int err = TextClose(run.logFile); err != 0) RuntimeErrorStop(run.stop, err, path.view());
+      ++run.logsRead;
+    } else if (!s.logFileNames[i].empty()) {
+      run.logErrors[i] = static_cast<std::int16_t>(error);
+    }
+  }
+  line = "  Logfiles lesbar: ";
+  line.Append(DecimalText(run.logsRead).view());
+  line.Append(" von ");
+  line.Append(DecimalText(s.lineCount).view());
+  Row(con, line.view());
+
+  const bool settingsNoticed = ShowSettingsNotices(con, s) > 0;
+  ShowLogNotices(run);
+  const bool clean = !settingsNoticed && !run.noticeShown;
+  if (!clean) run.noticeShown = true;
+  Row(con, clean ? "  Pr\x81"
+                   "fung ohne Befund: ein Lauf schriebe die Bulletins."
+                 : "  Pr\x81"
+                   "fung mit Hinweisen (siehe oben).");
+  ReleaseSessionTables(run.tables, sys);
+  RestoreColors(run);
+  ConFlush(con);
+  if (run.logsRead == 0) return kExitNoLogRead;
+  return clean ? 0 : kExitCheckNotices;
+}
+
 }  // namespace
 
 Str BuildStamp() {
@@ -110,9 +193,14 @@ int RunProgram(Run& run) {
   ConSetForeground(con, 7);
   WriteBuildLine(con);
 
-  run.settings = LoadSettings(sys, run.stop, run.logFile, run.variant.dirCheckMask, run.reportDay);
+  SettingsRequest request;
+  request.configFile = run.configFile.view();
+  request.outputDir = run.outputDir.view();
+  run.settings =
+      LoadSettings(sys, run.stop, run.logFile, run.variant.dirCheckMask, run.reportDay, request);
   const Settings& settings = run.settings;
   CheckOutputsAreNotInputs(sys, settings, run.variant.logPathMax);
+  if (run.checkOnly) return CheckOnly(run);
 
   ConWrite(con, "  Verarbeite Logfiles...    ");
   ConLineEnd(con);
@@ -155,6 +243,8 @@ int RunProgram(Run& run) {
   historySink.CountInLog(scanner.counts().failedCalls - beforeFinish.failedCalls,
                          scanner.counts().unended - beforeFinish.unended);
 
+  if (run.logsRead == 0) return EndWithoutLogs(run);
+
   const BulletinsWritten written =
       WriteBulletins(sys, con, run.stop, LayoutOf(settings, day), run.tables, run.progressRow);
   // The day's bulletins are in place: whatever the database does now cannot
@@ -165,6 +255,7 @@ int RunProgram(Run& run) {
   ConGoTo(con, ConWhereY(con) - 1, 3);
   ConWrite(con, "Verarbeitung abgeschlossen!                           ");
   ConLineEnd(con);
+  if (ShowSettingsNotices(con, settings) > 0) run.noticeShown = true;
   ShowLogNotices(run);
   ShowScanNotices(run, scanner.counts());
   if (run.tables.inbound.dropped != 0 || run.tables.outbound.dropped != 0) run.noticeShown = true;

@@ -61,7 +61,7 @@ int ProgramMain(const Variant& variant, int argc, char** argv) {
       line.Append(": ");
       line.Append(cl.problem.view());
       Say(*host, line.view(), true);
-      ShowUsage(*host, variant, true);
+      Say(*host, TryHelpLine(variant.programName).view(), true);
       EndRun(*host, kExitWrongUse);
     }
     case Command::kRun:
@@ -71,6 +71,9 @@ int ProgramMain(const Variant& variant, int argc, char** argv) {
   auto run = std::make_unique<Run>();
   InitRun(*run, *host, variant);
   run->reportDay = cl.day;
+  run->configFile = cl.configFile;
+  run->outputDir = cl.outputDir;
+  run->checkOnly = cl.check;
   host->onConsoleFailure = OnConsoleFailure;
   host->failureContext = run.get();
   host->AttachRealConsole(cl.quiet);

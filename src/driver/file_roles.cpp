@@ -123,8 +123,7 @@ void CheckOutputsAreNotInputs(Platform& sys, const Settings& settings, std::size
   }
 
   RunFile config;
-  config.path = settings.configDir;
-  config.path.Append("MIVOK.CFG");
+  config.path = settings.configPath;
   config.role = "MIVOK.CFG";
 
   for (int i = 0; i < outputCount; ++i) {

@@ -41,7 +41,10 @@ struct Run {
   bool noticeShown = false;     // a notice follows the closing line: a quiet run shows all
   bool logTypeUnknown = false;  // [LOGS] TYPE names no kind of log
 
-  ReportDay reportDay;  // the day reported on; the settings' stamp is built from it
+  ReportDay reportDay;     // the day reported on; the settings' stamp is built from it
+  Str configFile;          // -c: the settings file or its directory (empty: the usual search)
+  Str outputDir;           // --output-dir: the bulletins' directory in place of OUTPATH
+  bool checkOnly = false;  // --check: settings and logs checked, nothing written
   Settings settings;
   TextFile logFile;  // the settings file, then each log in turn
   // The DOS error of each log that could not be opened (0 for one that was
@@ -53,7 +56,15 @@ struct Run {
 // Prepares a fresh run on a platform.
 void InitRun(Run& run, Platform& sys, const Variant& variant);
 
-// The whole run; returns the exit code of a normal end (0).  Fatal ends leave
+// The exit code of a run that could read none of its logs: the bulletins of
+// the last good run stay as they are.
+constexpr int kExitNoLogRead = 96;
+// The exit code of --check when a run would go on but has something to say
+// (a line of MIVOK.CFG not understood, a log missing).
+constexpr int kExitCheckNotices = 1;
+
+// The whole run; returns the exit code of an end after the logs: 0, or
+// kExitNoLogRead (or, for --check, kExitCheckNotices).  Fatal ends leave
 // through Platform::Exit.
 int RunProgram(Run& run);
 

@@ -111,6 +111,17 @@ class Platform {
   virtual int GetAttributes(std::string_view path, std::uint16_t* attributes) = 0;
   virtual int SetAttributes(std::string_view path, std::uint16_t attributes) = 0;
 
+  // Whether an empty directory in the settings means the root directory (of
+  // the current drive, as DOS and Windows read it).  Elsewhere an empty
+  // directory is a setting forgotten, not "/".
+  virtual bool EmptyPathIsRoot() const {
+#ifdef _WIN32
+    return true;
+#else
+    return false;
+#endif
+  }
+
   // ----- Environment, date. -----
   // An unset variable reads as empty.
   virtual Str GetEnv(const char* name) = 0;

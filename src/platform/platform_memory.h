@@ -156,6 +156,7 @@ class MemoryPlatform : public Platform {
   int SetAttributes(std::string_view path, std::uint16_t attributes) override;
   Str GetEnv(const char* name) override;
   Date Today() override { return today; }
+  bool EmptyPathIsRoot() const override { return emptyPathIsRoot; }
   std::size_t LargestFreeBlock(std::size_t wanted) override;
   void* Reserve(std::size_t bytes) override;
   void Release(void* block) override;
@@ -216,6 +217,8 @@ class MemoryPlatform : public Platform {
   bool recording = true;
   std::map<std::string, std::string> env;
   Date today{2026, 12, 16};
+  // The paths here are DOS's: an empty directory is the current drive's root.
+  bool emptyPathIsRoot = true;
   std::size_t freeMemory = static_cast<std::size_t>(-1);
   // Handles that may be open at once; DOS gives a program 15 of its 20.
   int maxOpenFiles = 15;

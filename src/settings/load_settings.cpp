@@ -28,7 +28,8 @@ struct SettingName {
   const char* key;
 };
 
-// Index order is SettingIndex's.
+// Index order is SettingIndex's.  Every key MIVOK.CFG may hold has its entry
+// here: a line that matches none is named to the sysop as not understood.
 constexpr SettingName kSettingNames[kSettingCount] = {
     {"INIT", "LOGFILENAME"},
     {"INIT", "LOGFILEPATH"},
@@ -81,15 +82,108 @@ void UpOneRow(Console& con) {
   ConGoTo(con, ConWhereY(con) - 1, 1);
 }
 
+constexpr std::string_view kNoticeStart = "  Hinweis: ";
+constexpr std::size_t kNoticeWidth = 79;
+
+// What is wrong with the line, after "file:line: ".
+Str LineFaultText(const LineNotice& n) {
+  Str t;
+  const SettingName* meant = n.entry >= 0 ? &kSettingNames[n.entry] : nullptr;
+  switch (n.fault) {
+    case LineFault::kUnknownSection:
+      t = n.word.view();
+      t.Append(" unbekannt");
+      if (meant != nullptr) {
+        t.Append(" ([");
+        t.Append(meant->section);
+        t.Append("] gemeint?)");
+      }
+      return t;
+    case LineFault::kNotAHeader:
+      t = "Text nach ";
+      t.Append(n.word.view());
+      t.Append(": kein Abschnittskopf");
+      return t;
+    case LineFault::kUnknownKey:
+      t = n.word.view();
+      t.Append(" unbekannt");
+      if (meant != nullptr) {
+        t.Append(" (");
+        t.Append(meant->key);
+        t.Append(" gemeint?)");
+      }
+      return t;
+    case LineFault::kOutsideSection:
+      t = n.word.view();
+      t.Append(" geh\x94rt in [");
+      t.Append(meant->section);
+      t.Append("]");
+      return t;
+    case LineFault::kTabInKey:
+      t = "Tab nach ";
+      t.Append(n.word.view());
+      t.Append(": der Wert beginnt erst nach dem Leerzeichen");
+      return t;
+  }
+  return t;
+}
+
+// "  Hinweis: " + file + where + text, the file cut in its middle so the row
+// keeps to the screen's width.
+void NoticeRow(Console& con, std::string_view file, std::string_view where, std::string_view text) {
+  constexpr std::size_t kLeastOfFile = 20;
+  std::size_t used = kNoticeStart.size() + where.size() + text.size();
+  std::size_t room = used + kLeastOfFile < kNoticeWidth ? kNoticeWidth - used : kLeastOfFile;
+  Str row(kNoticeStart);
+  row.Append(MiddleCut(SystemPath(file).view(), room).view());
+  row.Append(where);
+  row.Append(text);
+  ConWrite(con, row.view().substr(0, kNoticeWidth));
+  ConLineEnd(con);
+}
+
+[[noreturn]] void NotFound(Platform& sys, std::string_view path) {
+  Str detail("(");
+  detail.Append(SystemPath(path).view());
+  detail.Append(")");
+  ShowError(sys, kExitNoFile, detail.view());
+  std::abort();  // ShowError does not return for a code other than 0
+}
+
+// The file the command line names, or MIVOK.CFG in the directory it names.
+void FindGivenFile(Platform& sys, std::string_view given, Settings& s) {
+  s.configGiven = true;
+  // A directory may be given with its trailing separators, of either kind.
+  std::string_view name = given;
+  while (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.remove_suffix(1);
+  const Str dir = WithBackslash(name);
+  std::uint8_t attributes = 0;
+  if (name.empty() || (sys.FindFirst(name, kFileMask | kAttrDirectory, &attributes) &&
+                       (attributes & kAttrDirectory) != 0)) {
+    s.configDir = dir;
+    s.configPath = dir;
+    s.configPath.Append("MIVOK.CFG");
+    if (!sys.FindFirst(s.configPath.view(), kFileMask, nullptr)) NotFound(sys, s.configPath.view());
+    return;
+  }
+  if (!sys.FindFirst(given, kFileMask, nullptr)) NotFound(sys, given);
+  s.configPath = given;
+  std::size_t cut = given.find_last_of("\\/");
+  s.configDir = cut == std::string_view::npos ? WithBackslash(sys.CurrentDirectory().view())
+                                              : WithBackslash(given.substr(0, cut + 1));
+}
+
 void FindConfigFile(Platform& sys, Settings& s) {
   if (sys.FindFirst("MIVOK.CFG", kFileMask, nullptr)) {
     s.configDir = WithBackslash(sys.CurrentDirectory().view());
-    return;
+  } else {
+    s.configDir = WithBackslash(sys.GetEnv("MIVOKCFG").view());
+    Str path = s.configDir;
+    path.Append("MIVOK.CFG");
+    if (!sys.FindFirst(path.view(), kFileMask, nullptr)) ShowError(sys, kExitNoFile, "(MIVOK.CFG)");
   }
-  s.configDir = WithBackslash(sys.GetEnv("MIVOKCFG").view());
-  Str path = s.configDir;
-  path.Append("MIVOK.CFG");
-  if (!sys.FindFirst(path.view(), kFileMask, nullptr)) ShowError(sys, kExitNoFile, "(MIVOK.CFG)");
+  s.configPath = s.configDir;
+  s.configPath.Append("MIVOK.CFG");
 }
 
 bool ValueIs(const Settings& s, SettingIndex i, std::string_view word) {
@@ -115,9 +209,12 @@ void SetLineCount(Platform& sys, Settings& s) {
   if (n < 1 || n > kMaxLogFiles) {
     Console& con = sys.console();
     ConLineFeed(con);
-    ConWrite(con, " Fehler! (MIVOK.CFG, Lines-Angabe)");
+    ConWrite(con, " Fehler! (");
+    ConWrite(con, SettingsFileName(s).view());
+    ConWrite(con, ", Lines-Angabe)");
     ConLineFeed(con);
     ConLineEnd(con);
+    ShowSettingsNotices(con, s);
     EndRun(sys, kExitBadLines);
   }
   s.lineCount = static_cast<std::uint16_t>(n);
@@ -144,8 +241,10 @@ void SetLogFileNames(Settings& s) {
 }
 
 // A drive root ("C:\", "\") and a path of one or two characters pass as they
-// are; anything longer must name an existing directory.
+// are; anything longer must name an existing directory.  An empty value is
+// the root only where the system reads it so.
 bool DirectoryAccepted(Platform& sys, std::string_view value, std::uint8_t mask) {
+  if (value.empty() && !sys.EmptyPathIsRoot()) return false;
   Str p = WithBackslash(value);
   if (p.size() <= 3) return true;
   std::uint8_t attributes = 0;
@@ -153,16 +252,30 @@ bool DirectoryAccepted(Platform& sys, std::string_view value, std::uint8_t mask)
   return (attributes & kAttrDirectory) != 0;
 }
 
-void CheckDirectory(Platform& sys, std::string_view value, std::uint8_t mask, const char* message) {
+// "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (OutPath)... ", the value
+// and an empty line; what names the value is `name`.
+void CheckDirectory(Platform& sys, const Settings& s, SettingIndex which, std::uint8_t mask,
+                    std::string_view name) {
+  const std::string_view value = s.values[which].view();
   if (DirectoryAccepted(sys, value, mask)) return;
   Console& con = sys.console();
   UpOneRow(con);  // over "  Lade CFG Einstellungen..."
-  ConWrite(con, message);
+  ConWrite(con, "  Fehler bei Verzeichnis-Angabe in ");
+  ConWrite(con, SettingsFileName(s).view());
+  ConWrite(con, " (");
+  ConWrite(con, name);
+  ConWrite(con, ")... ");
   ConLineEnd(con);
   ConWrite(con, "  > ");
-  ConWrite(con, value.substr(0, kShownDirChars));
+  if (value.empty()) {
+    ConWrite(con, kSettingNames[which].key);
+    ConWrite(con, " ist leer oder fehlt (f\x81r das Wurzelverzeichnis / angeben)");
+  } else {
+    ConWrite(con, value.substr(0, kShownDirChars));
+  }
   ConLineEnd(con);
   ConLineEnd(con);
+  ShowSettingsNotices(con, s);
   EndRun(sys, kExitBadDirectory);
 }
 
@@ -173,14 +286,19 @@ void SetTodayStamp(Platform& sys, const ReportDay& day, Settings& s) {
 }  // namespace
 
 Settings LoadSettings(Platform& sys, const ErrorStop& stop, TextFile& file,
-                      std::uint8_t dirCheckMask, const ReportDay& day) {
+                      std::uint8_t dirCheckMask, const ReportDay& day,
+                      const SettingsRequest& request) {
   Console& con = sys.console();
   ConLineFeed(con);
   ConWrite(con, "  Lade CFG Einstellungen...");
   ConLineEnd(con);
 
   Settings s;
-  FindConfigFile(sys, s);
+  if (request.configFile.empty()) {
+    FindConfigFile(sys, s);
+  } else {
+    FindGivenFile(sys, request.configFile, s);
+  }
 
   Str sections[kSettingCount];
   Str keys[kSettingCount];
@@ -188,9 +306,8 @@ Settings LoadSettings(Platform& sys, const ErrorStop& stop, TextFile& file,
     sections[i] = kSettingNames[i].section;
     keys[i] = kSettingNames[i].key;
   }
-  Str path = s.configDir;
-  path.Append("MIVOK.CFG");
-  ReadSettingsFile(file, sys, stop, path.view(), sections, keys, s.values, kSettingCount - 1, " ");
+  ReadSettingsFile(file, sys, stop, s.configPath.view(), sections, keys, s.values,
+                   kSettingCount - 1, " ", &s.lineNotices);
 
   s.passwordFlag = !ValueIs(s, kPassword, "NO");
   s.mainSessionFlag = !ValueIs(s, kMainSession, "NO");
@@ -205,16 +322,47 @@ Settings LoadSettings(Platform& sys, const ErrorStop& stop, TextFile& file,
   SetLineCount(sys, s);
   SetLogFileNames(s);
 
-  CheckDirectory(sys, s.values[kLogFilePath].view(), dirCheckMask,
-                 "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (LogFilePath)... ");
-  CheckDirectory(sys, s.values[kOutPath].view(), dirCheckMask,
-                 "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (OutPath)... ");
+  CheckDirectory(sys, s, kLogFilePath, dirCheckMask, "LogFilePath");
+  if (!request.outputDir.empty()) s.values[kOutPath] = request.outputDir;
+  CheckDirectory(sys, s, kOutPath, dirCheckMask,
+                 request.outputDir.empty() ? "OutPath" : "--output-dir");
 
   SetTodayStamp(sys, day, s);
 
   // The driver's next line goes over "  Lade CFG Einstellungen...".
   UpOneRow(con);
   return s;
+}
+
+int ShowSettingsNotices(Console& con, const Settings& s) {
+  const LineNotices& n = s.lineNotices;
+  for (int i = 0; i < n.count; ++i) {
+    Str where(":");
+    where.Append(DecimalText(n.items[i].line).view());
+    where.Append(": ");
+    NoticeRow(con, s.configPath.view(), where.view(), LineFaultText(n.items[i]).view());
+  }
+  if (n.more > 0) {
+    Str text(DecimalText(n.more).view());
+    text.Append(" weitere Zeilen nicht verstanden");
+    NoticeRow(con, s.configPath.view(), ": ", text.view());
+  }
+  return n.count + (n.more > 0 ? 1 : 0);
+}
+
+Str SettingsFileName(const Settings& s) {
+  // Cut in its middle so that the messages that name it keep to one row.
+  constexpr std::size_t kShownPath = 40;
+  return s.configGiven ? MiddleCut(SystemPath(s.configPath.view()).view(), kShownPath)
+                       : Str("MIVOK.CFG");
+}
+
+std::string_view SettingSection(int index) {
+  return kSettingNames[index].section;
+}
+
+std::string_view SettingKey(int index) {
+  return kSettingNames[index].key;
 }
 
 }  // namespace mivok

@@ -60,7 +60,8 @@ class LoadSettingsTest : public ::testing::Test {
   int Load(std::uint8_t mask = kMivokMask) {
     settings = std::make_unique<Settings>();
     sys.StartScreen(kStartRow);
-    return test::EndCode([&] { *settings = LoadSettings(sys, stop, *file, mask, reportDay); });
+    return test::EndCode(
+        [&] { *settings = LoadSettings(sys, stop, *file, mask, reportDay, request); });
   }
 
   StartDir dir;
@@ -69,6 +70,7 @@ class LoadSettingsTest : public ::testing::Test {
   std::unique_ptr<TextFile> file = std::make_unique<TextFile>();
   std::unique_ptr<Settings> settings;
   ReportDay reportDay;  // the day the loaded settings report on
+  SettingsRequest request;
 };
 
 // ----- Finding the file -----
@@ -103,6 +105,46 @@ TEST_F(LoadSettingsTest, CurrentDirectoryWinsOverMivokCfg) {
   ASSERT_EQ(LoadWith(Config("LINES 3\r\n")), kReturned);
   EXPECT_EQ(settings->lineCount, 3);
   EXPECT_EQ(settings->configDir.view(), dir.path() + "\\");
+}
+
+// -c: a file of any name, or a directory holding MIVOK.CFG; the search of
+// the current directory and MIVOKCFG is not made.
+TEST_F(LoadSettingsTest, GivenFileOrDirectory) {
+  sys.AddFile(dir / "etc\\bbs.cfg", Config("LINES 5\r\n"));
+  sys.AddFile(dir / "cfg\\MIVOK.CFG", Config("LINES 4\r\n"));
+  sys.AddFile(dir / "MIVOK.CFG", Config("LINES 3\r\n"));
+  struct Case {
+    std::string given, path, configDir;
+    int lines;
+  } cases[] = {
+      {dir / "etc\\bbs.cfg", dir / "etc\\bbs.cfg", dir / "etc\\", 5},
+      {dir / "cfg", dir / "cfg\\MIVOK.CFG", dir / "cfg\\", 4},
+      {dir / "cfg/", dir / "cfg\\MIVOK.CFG", dir / "cfg\\", 4},
+      {"MIVOK.CFG", "MIVOK.CFG", dir / "", 3},
+  };
+  for (const auto& c : cases) {
+    request.configFile = c.given;
+    ASSERT_EQ(Load(), kReturned) << c.given;
+    EXPECT_EQ(settings->configPath.view(), c.path);
+    EXPECT_EQ(settings->configDir.view(), c.configDir);
+    EXPECT_EQ(settings->lineCount, c.lines) << c.given;
+    EXPECT_EQ(SettingsFileName(*settings).view(), SystemPath(c.path).view());
+  }
+  for (const std::string& missing : {dir / "nowhere.cfg", dir / "etc"}) {
+    request.configFile = missing;
+    EXPECT_EQ(Load(), 2) << missing;
+    const std::string shown = missing == dir / "etc" ? missing + "\\MIVOK.CFG" : missing;
+    EXPECT_EQ(sys.Row(kLoadRow),
+              "  Fehler 2 :  Datei nicht gefunden (" + std::string(SystemPath(shown).view()) + ")");
+  }
+  // Its messages name it.
+  const std::string bad = dir / "etc\\bad.cfg";
+  sys.AddFile(bad, Config("", "0"));
+  request.configFile = bad;
+  ASSERT_EQ(Load(), 99);
+  EXPECT_EQ(
+      sys.Row(kLoadRow + 2),
+      " Fehler! (" + std::string(SystemPath(dir / "etc\\bad.cfg").view()) + ", Lines-Angabe)");
 }
 
 TEST_F(LoadSettingsTest, DirectoryNamedMivokCfgIsNoSettingsFile) {
@@ -319,6 +361,83 @@ TEST_F(LoadSettingsTest, DirectoryValuesAcceptedOrRefused) {
           << int(mask) << " OUTPATH " << c.value;
     }
   }
+}
+
+// Where an empty directory is no root (Linux), LOGFILEPATH and OUTPATH must
+// be written out; "/" or "\\" is the root.  The line says which is empty.
+TEST_F(LoadSettingsTest, EmptyDirectoryIsRefusedWhereItIsNoRoot) {
+  sys.emptyPathIsRoot = false;
+  struct Case {
+    std::string cfg;
+    int code;
+    std::string message, shown;
+  } cases[] = {
+      {Config("LOGFILEPATH ; none\r\n"), 3,
+       "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (LogFilePath)...",
+       "  > LOGFILEPATH ist leer oder fehlt (f\x81r das Wurzelverzeichnis / angeben)"},
+      {"[INIT]\r\nLINES 1\r\nLOGFILEPATH " + (dir / "logs") + "\r\n", 3,
+       "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (OutPath)...",
+       "  > OUTPATH ist leer oder fehlt (f\x81r das Wurzelverzeichnis / angeben)"},
+      {Config("LOGFILEPATH \\\r\nOUTPATH /\r\n"), kReturned, "", ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(LoadWith(c.cfg), c.code) << c.cfg;
+    if (c.code == kReturned) continue;
+    EXPECT_EQ(sys.Row(kLoadRow), c.message);
+    EXPECT_EQ(sys.Row(kLoadRow + 1), c.shown);
+  }
+  // --output-dir stands in for OUTPATH, and is checked as it would be.
+  const std::string elsewhere = dir / "elsewhere";
+  request.outputDir = elsewhere;
+  ASSERT_EQ(LoadWith(Config("")), 3);
+  EXPECT_EQ(sys.Row(kLoadRow), "  Fehler bei Verzeichnis-Angabe in MIVOK.CFG (--output-dir)...");
+  EXPECT_EQ(sys.Row(kLoadRow + 1), "  > " + dir / "elsewhere");
+  sys.AddDirectory(dir / "elsewhere");
+  ASSERT_EQ(LoadWith(Config("")), kReturned);
+  EXPECT_EQ(settings->values[kOutPath].view(), dir / "elsewhere");
+}
+
+// The lines not understood follow a stop's message, each with the file and
+// its line; a run that goes on keeps them for after its closing line.
+TEST_F(LoadSettingsTest, LinesNotUnderstoodAreShownWithAStop) {
+  ASSERT_EQ(LoadWith("[INIT]\r\nLINSE 2\r\n[INFO]\r\nLINES 2\r\n"), 99);
+  const std::string cfg(SystemPath(dir / "MIVOK.CFG").view());
+  EXPECT_EQ(sys.Row(kLoadRow + 2), " Fehler! (MIVOK.CFG, Lines-Angabe)");
+  EXPECT_EQ(sys.Row(kLoadRow + 3), "");
+  EXPECT_EQ(sys.Row(kLoadRow + 4), "  Hinweis: " + cfg + ":2: LINSE unbekannt (LINES gemeint?)");
+  EXPECT_EQ(sys.Row(kLoadRow + 5), "  Hinweis: " + cfg + ":4: LINES geh\x94rt in [INIT]");
+  EXPECT_EQ(sys.Row(kLoadRow + 6), "");
+
+  ASSERT_EQ(LoadWith(Config("OUTPAHT x\r\n")), kReturned);
+  EXPECT_EQ(sys.Row(kLoadRow + 1), "");  // nothing shown yet
+  ASSERT_EQ(settings->lineNotices.count, 1);
+  sys.StartScreen(kStartRow);
+  EXPECT_EQ(ShowSettingsNotices(sys.console(), *settings), 1);
+  EXPECT_EQ(sys.Row(kStartRow), "  Hinweis: " + cfg + ":6: OUTPAHT unbekannt (OUTPATH gemeint?)");
+}
+
+// A notice row keeps to 79 columns: a long path is cut in its middle, and
+// past the room for notices one row counts the rest.
+TEST_F(LoadSettingsTest, NoticeRowsKeepToTheScreen) {
+  const std::string deep = dir / std::string(100, 'd');
+  std::string cfg = Config("");
+  for (int i = 0; i < kMaxLineNotices + 2; ++i) cfg += "NOKEY" + std::to_string(i) + " x\r\n";
+  sys.AddFile(deep + "\\MIVOK.CFG", cfg);
+  sys.env["MIVOKCFG"] = deep;
+  ASSERT_EQ(Load(), kReturned);
+  sys.StartScreen(1);
+  EXPECT_EQ(ShowSettingsNotices(sys.console(), *settings), kMaxLineNotices + 1);
+  const std::string text = ":6: NOKEY0 unbekannt";
+  const std::string path(SystemPath(deep + "\\MIVOK.CFG").view());
+  const std::size_t room = 79 - 11 - text.size();
+  const std::size_t head = (room - 3) / 2;
+  EXPECT_EQ(sys.Row(1), "  Hinweis: " + path.substr(0, head) + "..." +
+                            path.substr(path.size() - (room - 3 - head)) + text);
+  const std::string last = sys.Row(kMaxLineNotices + 1);
+  const std::string more = "MIVOK.CFG: 2 weitere Zeilen nicht verstanden";
+  ASSERT_GT(last.size(), more.size());
+  EXPECT_EQ(last.substr(last.size() - more.size()), more);
+  for (int row = 1; row <= kMaxLineNotices + 1; ++row) EXPECT_LE(sys.Row(row).size(), 79u);
 }
 
 TEST_F(LoadSettingsTest, RefusedDirectoryMessagesAndOrder) {

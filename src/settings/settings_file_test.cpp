@@ -43,14 +43,32 @@ class SettingsFileTest : public ::testing::Test {
     return ReadPath(dir / "test.cfg", entries);
   }
 
-  std::vector<std::string> ReadPath(const std::string& path, const std::vector<Entry>& entries) {
+  // The lines that set nothing, each as "line fault word -> entry" (entry
+  // -1: none meant).
+  std::vector<std::string> Notices(const std::string& bytes, const std::vector<Entry>& entries) {
+    sys.AddFile(dir / "test.cfg", bytes);
+    notices = LineNotices{};
+    ReadPath(dir / "test.cfg", entries, &notices);
+    static const char* const kFaults[] = {"unknown-section", "not-a-header", "unknown-key",
+                                          "outside-section", "tab-in-key"};
+    std::vector<std::string> out;
+    for (int i = 0; i < notices.count; ++i) {
+      const LineNotice& n = notices.items[i];
+      out.push_back(std::to_string(n.line) + " " + kFaults[static_cast<int>(n.fault)] + " " +
+                    std::string(n.word.view()) + " -> " + std::to_string(n.entry));
+    }
+    return out;
+  }
+
+  std::vector<std::string> ReadPath(const std::string& path, const std::vector<Entry>& entries,
+                                    LineNotices* lineNotices = nullptr) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       t.sections[i] = entries[i].section;
       t.keys[i] = entries[i].key;
       t.values[i] = "stale";  // must not survive a successful read
     }
     ReadSettingsFile(*file, sys, stop, path, t.sections, t.keys, t.values,
-                     static_cast<std::uint16_t>(entries.size() - 1), " ");
+                     static_cast<std::uint16_t>(entries.size() - 1), " ", lineNotices);
     std::vector<std::string> out;
     for (std::size_t i = 0; i < entries.size(); ++i) out.emplace_back(t.values[i].view());
     return out;
@@ -61,6 +79,7 @@ class SettingsFileTest : public ::testing::Test {
   ErrorStop stop{&sys};
   std::unique_ptr<TextFile> file = std::make_unique<TextFile>();
   Tables t;
+  LineNotices notices;
 };
 
 struct ReaderCase {
@@ -105,10 +124,26 @@ TEST_F(SettingsFileTest, MatchesSectionsKeysAndValues) {
        "[INIT]\r\nLINES 1\r\n[INFO] ; the info part\r\nLINES 7\r\n",
        {{"INIT", "LINES"}, {"INFO", "LINES"}},
        {"7", ""}},
-      {"a tab is no separator; the tab line sets nothing",
+      {"a tab between key and value counts as a blank",
        "[INIT]\r\nLINES 2\r\nLINES\t4\r\n",
        {{"INIT", "LINES"}},
-       {"2"}},
+       {"4"}},
+      {"tabs around a value after a tab go, up to its comment",
+       "[INIT]\r\nLINES\t\t4\t;four\r\nINFNAME\tIN.BBS\t\r\n",
+       {{"INIT", "LINES"}, {"INIT", "INFNAME"}},
+       {"4", "IN.BBS"}},
+      {"a tab line whose key with the tab matches reads as it always has",
+       "[INIT]\r\nLINES\t \t4\t; four\r\n",
+       {{"INIT", "LINES"}},
+       {"\t4\t"}},
+      {"a line that sets something with a blank reads as it always has",
+       "[INFO]\r\nBBSNAME\tThe Old Mill\r\n",
+       {{"INFO", "BBSNAME"}},
+       {"Old Mill"}},
+      {"a tab line of another section sets nothing",
+       "[INFO]\r\nLINES\t4\r\n",
+       {{"INIT", "LINES"}},
+       {""}},
       {"a tab before the comment stays in the value",
        "[INIT]\r\nLINES 4\t; four\r\n",
        {{"INIT", "LINES"}},
@@ -279,6 +314,77 @@ TEST_F(SettingsFileTest, Utf8FileIsReadAsCodePage437) {
   for (const auto& c : cases) {
     EXPECT_EQ(Read(c.file, c.entries), c.values) << c.what;
   }
+}
+
+// The program's own sections and keys, in a few entries.
+const std::vector<Entry> kProgramEntries = {
+    {"INIT", "LOGFILEPATH"}, {"INIT", "OUTPATH"}, {"INIT", "LINES"},     {"INFO", "BBSNAME"},
+    {"DESCRIPTIONS", "BPS"}, {"FORMATS", "HTML"}, {"ERROR", "PASSWORD"},
+};
+
+TEST_F(SettingsFileTest, LinesThatSetNothingAreNamedWithTheEntryMeant) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> notices;
+  } cases[] = {
+      {"known keys, comments, empty lines, a key a longer key holds: nothing to say",
+       "; settings\r\n\r\n[init]\r\nOutPath /out\r\nMAXLINES 4\r\n[INFO]\r\nBBSNAME x\r\n",
+       {}},
+      {"a misspelt key, letters swapped",
+       "[INIT]\r\nOUTPAHT /out\r\n",
+       {"2 unknown-key OUTPAHT -> 1"}},
+      {"the key as written, its line counted with comments and empty lines",
+       "; x\r\n\r\n[INIT]\r\n  logfilepth /logs ; where\r\n",
+       {"4 unknown-key logfilepth -> 0"}},
+      {"a short key allows one slip only",
+       "[DESCRIPTIONS]\r\nBSP Speed\r\nBXX y\r\n",
+       {"2 unknown-key BSP -> 4", "3 unknown-key BXX -> -1"}},
+      {"nothing near", "[INIT]\r\nSYSOP Egon\r\n", {"2 unknown-key SYSOP -> -1"}},
+      {"a key in another section's place",
+       "[INFO]\r\nLINES 4\r\n",
+       {"2 outside-section LINES -> 2"}},
+      {"keys before any header (no [INIT] line)",
+       "LOGFILEPATH /logs\r\nOUTPAT /out\r\n",
+       {"1 outside-section LOGFILEPATH -> 0", "2 unknown-key OUTPAT -> 1"}},
+      {"an unknown section once; its lines say nothing more",
+       "[INTI]\r\nLINES 4\r\nFOO bar\r\n[Formats]\r\nHTML yes\r\n",
+       {"1 unknown-section [INTI] -> 0"}},
+      {"an empty section header names no section; its keys are outside theirs",
+       "[]\r\nLINES 4\r\n",
+       {"1 unknown-section [] -> -1", "2 outside-section LINES -> 2"}},
+      {"a header with text after it",
+       "[INIT]\r\n[ERROR] ; errors\r\nPASSWORD no\r\n",
+       {"2 not-a-header [ERROR] -> -1", "3 outside-section PASSWORD -> 6"}},
+      {"a known key with nothing after it is an empty value, as meant",
+       "[INIT]\r\nOUTPATH\r\nLINES;4\r\n",
+       {}},
+      {"a tab line that sets its key is understood", "[INIT]\r\nLINES\t4\r\n", {}},
+      {"a tab line of an unknown key", "[INIT]\r\nLINSE\t4\r\n", {"2 unknown-key LINSE -> 2"}},
+      {"a line read up to its blank though a tab came first",
+       "[INFO]\r\nBBSNAME\tDie Alte Muehle\r\n",
+       {"2 tab-in-key BBSNAME -> -1"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Notices(c.file, kProgramEntries), c.notices) << c.what;
+    EXPECT_EQ(notices.more, 0) << c.what;
+  }
+}
+
+TEST_F(SettingsFileTest, NoticesPastTheRoomAreCounted) {
+  std::string cfg = "[INIT]\r\n";
+  for (int i = 0; i < kMaxLineNotices + 3; ++i) cfg += "NOKEY" + std::to_string(i) + " x\r\n";
+  std::vector<std::string> shown = Notices(cfg, kProgramEntries);
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(kMaxLineNotices));
+  EXPECT_EQ(shown.back(), std::to_string(kMaxLineNotices + 1) + " unknown-key NOKEY" +
+                              std::to_string(kMaxLineNotices - 1) + " -> -1");
+  EXPECT_EQ(notices.more, 3);
+}
+
+// A UTF-8 file is read twice; its notices are those of one reading.
+TEST_F(SettingsFileTest, Utf8FileGivesItsNoticesOnce) {
+  EXPECT_EQ(Notices("[INFO]\r\nBBSNAME M\xC3\xBChle\r\nSYSOP x\r\n", kProgramEntries),
+            (std::vector<std::string>{"3 unknown-key SYSOP -> -1"}));
 }
 
 // A disk that fails in the middle of the file.
