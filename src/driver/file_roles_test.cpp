@@ -104,6 +104,7 @@ TEST_F(FileRolesTest, ALogPathIsComparedAsTheProgramOpensIt) {
   sys.AddFile("C:\\BBS\\MIVOK.CFG",
               "[INIT]\r\nLOGFILENAME " + inName + "%_\r\nLOGFILEPATH C:\\BBS\\OUT\r\nOUTPATH " +
                   outDir + "\r\nLINES 1\r\nINFNAME " + inName + "\r\nOUTFNAME OUT.BBS\r\n");
+  sys.AddFile(outDir + inName + "1", "");  // the log, whole, for mivok2 to read
   for (const Variant* variant : {&kMivok, &kMivok2}) {
     SCOPED_TRACE(variant->programName);
     sys.calls.clear();
