@@ -954,7 +954,8 @@ TEST(OptionsE2E, CheckShowsTheSettingsAndWritesNothing) {
   WriteFile(s.dir / "logs/LINE1.LOG", "");
   WriteFile(s.dir / "logs/LINE2.LOG", "");
   const std::string cfg = s.dir / "MIVOK.CFG";
-  // Each setting as "[SECTION] KEY", from column 5, and its value from column 33.
+  // Each setting the file gives a value, as "[SECTION] KEY" from column 5
+  // and its value from column 33.
   const std::vector<std::vector<std::string>> table = {
       {"INIT", "LOGFILENAME", "LINE%_.LOG"},
       {"INIT", "LOGFILEPATH", s.dir / "logs"},
@@ -974,9 +975,6 @@ TEST(OptionsE2E, CheckShowsTheSettingsAndWritesNothing) {
       {"DESCRIPTIONS", "BPS", "Bps"},
       {"DESCRIPTIONS", "SENT", "Gesendet"},
       {"DESCRIPTIONS", "RECV", "Empfang"},
-      {"FORMATS", "ANSI", "(leer)"},
-      {"FORMATS", "ASCII", "(leer)"},
-      {"FORMATS", "HTML", "(leer)"},
   };
   std::vector<std::string> settings;
   for (const auto& t : table) {

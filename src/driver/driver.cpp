@@ -107,36 +107,40 @@ int CheckOnly(Run& run) {
     line.Append("] ");
     line.Append(SettingKey(i));
     while (line.size() < 32) line.Append(' ');
-    if (s.values[i].empty()) {
-      line.Append("(leer)");
-    } else {
-      line.Append(i == kOutPath || i == kLogFilePath ? SystemPath(s.values[i].view()).view()
-                                                     : s.values[i].view());
-    }
+    // The settings in effect: those the file gives a value.
+    if (s.values[i].empty()) continue;
+    line.Append(i == kOutPath || i == kLogFilePath ? SystemPath(s.values[i].view()).view()
+                                                   : s.values[i].view());
     if (i == kOutPath && !run.outputDir.empty()) line.Append("  (--output-dir)");
     Row(con, line.view());
   }
 
-  Str logDir = WithBackslash(s.values[kLogFilePath].view());
-  for (int i = 1; i <= s.lineCount; ++i) {
-    Str path = logDir;
-    path.Append(s.logFileNames[i].view());
+  // Each log the run would read, opened as the run opens it and closed.
+  if (!LogTypeKnown(s)) run.logTypeUnknown = true;
+  int named = 0;
+  for (int i = 1; i <= RunLogCount(s); ++i) {
+    const RunLog log = RunLogAt(s, i);
+    if (log.absent && i > s.lineCount) continue;
+    if (!log.absent) ++named;
     int error = 0;
-    if (OpenLogShared(sys, run.logFile, path.view(), run.variant.logPathMax, &error)) {
-      if (int err = TextClose(run.logFile); err != 0) RuntimeErrorStop(run.stop, err, path.view());
+    if (OpenLogShared(sys, run.logFile, log.path.view(), run.variant.logPathMax, &error)) {
+      if (int err = TextClose(run.logFile); err != 0) {
+        RuntimeErrorStop(run.stop, err, log.path.view());
+      }
       ++run.logsRead;
-    } else if (!s.logFileNames[i].empty()) {
+    } else if (!log.absent) {
       run.logErrors[i] = static_cast<std::int16_t>(error);
     }
   }
   line = "  Logfiles lesbar: ";
   line.Append(DecimalText(run.logsRead).view());
   line.Append(" von ");
-  line.Append(DecimalText(s.lineCount).view());
+  line.Append(DecimalText(named).view());
   Row(con, line.view());
 
   const bool settingsNoticed = ShowSettingsNotices(con, s) > 0;
   ShowLogNotices(run);
+  ShowScanNotices(run, ScanCounts{});
   const bool clean = !settingsNoticed && !run.noticeShown;
   if (!clean) run.noticeShown = true;
   Row(con, clean ? "  Pr\x81"
