@@ -98,10 +98,14 @@ TEST_F(BinkdTest, IdReusedBeforeTheEndDropsTheSessionAndAfterItStartsAnew) {
            Done("09:00:05", 300, "from", "2:240/2", "OK", 0, 0) +
            // and once more after that one's end
            B("10:00:00", 300, "outgoing session with c.example.org") +
-           Done("10:00:05", 300, "to", "2:240/3", "OK", 100, 0));
+           Done("10:00:05", 300, "to", "2:240/3", "OK", 100, 0) +
+           // a call under the id of a session that never ended
+           B("11:00:00", 301, "incoming session with d.example.org") +
+           B("11:30:00", 301, "call to 2:240/4@fidonet") +
+           Done("11:30:09", 301, "from", "2:240/4", "OK", 0, 0));
   EXPECT_EQ(Inbound(), (Rows{{"09:00", "Second Box", "2:240/2", "IP", "---", "---"}}));
   EXPECT_EQ(Outbound(), (Rows{{"10:00", "", "2:240/3", "IP", "100  b", "---"}}));
-  EXPECT_EQ(Counts().unended, 1u);
+  EXPECT_EQ(Counts().unended, 2u);
 }
 
 TEST_F(BinkdTest, OlderSessionWithTakesItsDirectionFromDone) {
@@ -110,11 +114,15 @@ TEST_F(BinkdTest, OlderSessionWithTakesItsDirectionFromDone) {
            B("07:30:00", 12, "session with 192.0.2.2") +
            Done("07:30:09", 12, "from", "2:240/8", "OK", 0, 4096) +
            B("07:40:00", 13, "session with 192.0.2.3") +
-           Done("07:40:09", 13, "from", "?", "OK", 0, 0));
+           Done("07:40:09", 13, "from", "?", "OK", 0, 0) +
+           // a direction the start line gave stays, whatever done says
+           B("07:50:00", 14, "incoming session with 192.0.2.4") +
+           Done("07:50:09", 14, "to", "2:240/4", "OK", 0, 0));
   EXPECT_EQ(Outbound(), (Rows{{"07:00", "", "2:240/9@fidonet", "IP", "2.0 Kb", "1.0 Kb"}}));
   // "?" is no address.
   EXPECT_EQ(Inbound(), (Rows{{"07:30", "", "2:240/8", "IP", "---", "4.0 Kb"},
-                             {"07:40", "", "", "IP", "---", "---"}}));
+                             {"07:40", "", "", "IP", "---", "---"},
+                             {"07:50", "", "2:240/4", "IP", "---", "---"}}));
 }
 
 TEST_F(BinkdTest, AddressFromTheFirstAddrLineElseFromDone) {
@@ -211,7 +219,8 @@ TEST_F(BinkdTest, ASessionOfTheDayIsFollowedPastMidnightOnly) {
            Done("00:02:10", 43, "from", "2:240/43", "OK", 0, 0, "17 Dec") +
            // a line of a later day ends the following: 42 had no end
            B("00:00:01", 7, "BEGIN, binkd/1.1a-115/Linux", "18 Dec") +
-           Done("00:00:05", 42, "from", "2:240/42", "OK", 0, 0, "18 Dec"));
+           Done("00:00:05", 42, "from", "2:240/42", "OK", 0, 0, "18 Dec") +
+           Done("00:03:00", 42, "from", "2:240/42", "OK", 0, 0, "17 Dec"));
   EXPECT_EQ(Inbound(), (Rows{{"23:58", "Past Midnight", "2:240/40", "IP", "1.0 Kb", "---"}}));
   ASSERT_EQ(Taken().size(), 1u);
   EXPECT_TRUE(Taken()[0].endsLater);
@@ -316,6 +325,7 @@ TEST_F(BinkdTest, KindFoundFromTheLinesOrStated) {
       {"+ 16 Dec 06:12:00 [01] Transfer done (2 files)", false},
       {"+ 16 Xyz 06:12:00 [4711] incoming session with a", false},  // no date
       {"+ 16 Dec 06:12:00 [47x1] incoming session with a", false},
+      {"+ 16 Dec 06:12:00 [4711]incoming session with a", false},
       {"+ 16 Dec 06:12:00 [] incoming session with a", false},
       {"+ 16 Dec 06:12:00 4711 incoming session with a", false},
       {"+ 16 Dec 06:12 [4711] incoming session with a", false},
@@ -350,6 +360,14 @@ TEST_F(BinkdTest, KindFoundFromTheLinesOrStated) {
     scanner->ParseLogFile(*file, r.kind);
     EXPECT_EQ(Taken().size(), r.sessions) << r.log << " as " << int(r.kind);
   }
+}
+
+// A Ctrl-Z ends the log, and the look at its start too.
+TEST_F(BinkdTest, NothingAfterACtrlZTellsTheKind) {
+  ParseLog(L("08:15:30", "Incoming call at 14400 bps") + L("08:16:05", "End of mail session") +
+           L("08:16:06", "Incoming session for 2:240/5853") + "\x1A" +
+           B("07:00:00", 5, "incoming session with h"));
+  EXPECT_EQ(Inbound().size(), 1u);
 }
 
 // Past the look at a log's start, a line of the day still tells its kind.
