@@ -22,6 +22,11 @@ class HostPlatform : public Platform {
   Str CurrentDirectory() override;
   int OpenRead(std::string_view path, FileHandle* h) override;
   int Read(FileHandle h, char* buf, std::size_t n, std::size_t* got) override;
+#ifndef _WIN32
+  // A large file on a local disk is shown through a window mapped into
+  // memory; Windows reads every block.
+  bool ReadInPlace(FileHandle h, std::size_t n, const char** data, std::size_t* got) override;
+#endif
   int Create(std::string_view path, FileHandle* h) override;
   int Write(FileHandle h, const char* data, std::size_t n) override;
   int Close(FileHandle h) override;
@@ -61,6 +66,11 @@ class HostPlatform : public Platform {
   bool finishing_ = false;
   bool reportDropped_ = false;
 };
+
+// How much of a large file on a local disk is mapped at a time where it is
+// read in place (POSIX): memory for it stays that small whatever the file's
+// size.  Exposed for tests.
+constexpr std::size_t kInPlaceWindow = std::size_t{4} << 20;
 
 // The output choice for this process's standard output, from the system and
 // the environment: what the console, the error output and the viewer follow.

@@ -44,6 +44,10 @@ enum : int {
 using FileHandle = std::intptr_t;
 constexpr FileHandle kNoFile = -1;
 
+// Bytes past those ReadInPlace hands out that may be read (a block scan looks
+// a little beyond its data).
+constexpr std::size_t kInPlaceSlack = 128;
+
 // What makes a file the same file under any of its names: the device and
 // the file's number there, after following links.
 struct FileIdentity {
@@ -79,6 +83,21 @@ class Platform {
   virtual int OpenRead(std::string_view path, FileHandle* h) = 0;
   // Reads up to n bytes; *got is 0 at the end of the file.
   virtual int Read(FileHandle h, char* buf, std::size_t n, std::size_t* got) = 0;
+  // Reads up to n bytes in place where the system can: *data then points at
+  // the file's next *got bytes (at least 1) where they lie in memory, and the
+  // file's position moves past them as Read would move it.  At least
+  // kInPlaceSlack bytes after them may be read as well (what they hold means
+  // nothing); all stay readable until the next call on the handle or its
+  // close.  False where the bytes are to be read with Read instead: a system
+  // or file that cannot, a part of the file too small to be worth it (its
+  // end, and what it grows by), a file that changed size.  Either way the
+  // file's position is where the next byte is, for whichever call comes next.
+  virtual bool ReadInPlace(FileHandle h, std::size_t n, const char** data, std::size_t* got) {
+    (void)h, (void)n;
+    *data = nullptr;
+    *got = 0;
+    return false;
+  }
   // Creates (or empties) a file for writing.
   virtual int Create(std::string_view path, FileHandle* h) = 0;
   virtual int Write(FileHandle h, const char* data, std::size_t n) = 0;

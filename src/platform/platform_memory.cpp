@@ -116,6 +116,11 @@ FaultPlan& FaultPlan::ShortReads(std::vector<std::size_t> sizes) {
   return *this;
 }
 
+FaultPlan& FaultPlan::InPlace() {
+  inPlace_ = true;
+  return *this;
+}
+
 std::string Describe(const Call& call) {
   std::string s = OpName(call.op);
   if (!call.path.empty()) s += " " + call.path;
@@ -159,6 +164,8 @@ struct MemoryPlatform::Open {
   std::string planKey;  // the file the fault plan counts its calls on
   bool writing = false;
   std::size_t pos = 0;
+  bool readOnly = false;  // ReadInPlace declined: Read alone from here on
+  std::string shown;      // the bytes ReadInPlace showed last, and those after them
 };
 
 MemoryPlatform::MemoryPlatform() {
@@ -354,6 +361,29 @@ int MemoryPlatform::Read(FileHandle h, char* buf, std::size_t n, std::size_t* go
     }
   }
   return Record({Op::kRead, key, {}, h, n, err});
+}
+
+bool MemoryPlatform::ReadInPlace(FileHandle h, std::size_t n, const char** data, std::size_t* got) {
+  *data = nullptr;
+  *got = 0;
+  Open* o = HandleOf(h);
+  if (!plan.inPlace_ || o == nullptr || o->writing || o->readOnly) return false;
+  ConCheckBreak(con_);
+  std::size_t want = n;
+  if (!plan.readSizes_.empty()) {
+    want = std::min(want, plan.readSizes_[plan.readTurn_++ % plan.readSizes_.size()]);
+  }
+  // A copy, so that bytes another program appends cannot move them.
+  const std::string& bytes = o->node->bytes;
+  if (want == 0 || o->pos + want + kInPlaceSlack > bytes.size()) {
+    o->readOnly = true;
+    return false;
+  }
+  o->shown.assign(bytes, o->pos, want + kInPlaceSlack);
+  o->pos += want;
+  *data = o->shown.data();
+  *got = want;
+  return true;
 }
 
 int MemoryPlatform::Create(std::string_view path, FileHandle* h) {

@@ -92,6 +92,10 @@ class FaultPlan {
   FaultPlan& DenySharing(std::string_view path, Share share);
   // Reads return at most these many bytes, in turn (repeated); empty: as asked.
   FaultPlan& ShortReads(std::vector<std::size_t> sizes);
+  // Blocks are handed out in place (ReadInPlace), of the sizes ShortReads
+  // gives, while more than kInPlaceSlack bytes of the file follow them; the
+  // rest is read, as the real systems read the end of a file.
+  FaultPlan& InPlace();
   // Back to no faults at all.
   void Clear() { *this = FaultPlan(); }
 
@@ -111,6 +115,7 @@ class FaultPlan {
   std::vector<std::pair<std::string, Share>> held_;
   std::vector<std::size_t> readSizes_;
   std::size_t readTurn_ = 0;
+  bool inPlace_ = false;
 };
 
 // One recorded call.  `path` is the file as the platform names it (its full
@@ -141,6 +146,7 @@ class MemoryPlatform : public Platform {
   Str CurrentDirectory() override;
   int OpenRead(std::string_view path, FileHandle* h) override;
   int Read(FileHandle h, char* buf, std::size_t n, std::size_t* got) override;
+  bool ReadInPlace(FileHandle h, std::size_t n, const char** data, std::size_t* got) override;
   int Create(std::string_view path, FileHandle* h) override;
   int Write(FileHandle h, const char* data, std::size_t n) override;
   int Close(FileHandle h) override;

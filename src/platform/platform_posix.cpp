@@ -4,8 +4,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -267,6 +271,154 @@ int HostPlatform::Read(FileHandle h, char* buf, std::size_t n, std::size_t* got)
   }
 }
 
+// ----- Reading in place -----
+//
+// The kernel's copy of a log into the reader's buffer costs as much as the
+// reader's whole pass over the bytes.  A large file on a local disk is
+// therefore read through a window of it mapped into memory (4 MiB, moved on
+// as the reader goes, so that memory stays flat), one file at a time.  What
+// is left when less than a window remains, and whatever the file grows by
+// meanwhile, is read with read(), as is any file cut under the window: each
+// block handed out is checked against the file's size first.  A cut that
+// comes while the reader is inside a block faults the pages it took away;
+// those read as zeros, and the next block is read with read(), which finds
+// the file's new end (or the disk's error).
+
+namespace {
+
+constexpr std::size_t kWindow = kInPlaceWindow;
+
+struct InPlace {
+  int fd = -1;              // the file the window belongs to; -1: none
+  bool off = false;         // this file is read with read() from here on
+  std::uint64_t start = 0;  // the file offset of the window's first byte
+  std::uint64_t next = 0;   // the file offset of the next byte to hand out
+  // Read by the fault handler.
+  char* volatile base = nullptr;  // the window's mapping, kWindow and a page
+  volatile std::size_t length = 0;
+};
+InPlace gInPlace;
+volatile std::sig_atomic_t gInPlaceFaulted = 0;
+std::size_t gPageSize = 0;
+struct sigaction gBusBefore {};
+bool gBusHandled = false;
+
+// A page of the window that is the file's no longer (cut, or lost to a disk
+// error) is replaced by zeros, so that the block being scanned can be
+// finished; the next block tells what happened.  Any other fault is left to
+// the handler there was before (or the default), by running the faulting
+// access once more.
+void OnBusFault(int signal, siginfo_t* info, void*) {
+  char* at = static_cast<char*>(info->si_addr);
+  char* base = gInPlace.base;
+  if (info->si_code > 0 && base != nullptr && at >= base && at < base + gInPlace.length) {
+    auto page = reinterpret_cast<std::uintptr_t>(at) & ~(std::uintptr_t{gPageSize} - 1);
+    if (::mmap(reinterpret_cast<void*>(page), gPageSize, PROT_READ,
+               MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      gInPlaceFaulted = 1;
+      return;
+    }
+  }
+  ::sigaction(SIGBUS, &gBusBefore, nullptr);
+  if (info->si_code <= 0) ::raise(signal);  // sent, not a fault: delivered once back
+}
+
+// Local disks only: a page of a stalled network share would hold the reader
+// where no break can end the wait, as it ends a read().
+bool OnLocalDisk(int fd) {
+#ifdef __linux__
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0xF2F52010:  // f2fs
+    case 0x2FC12FC1:  // zfs
+    case 0xCA451A4E:  // bcachefs
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+    case 0x794C7630:  // overlay
+      return true;
+    default:
+      return false;
+  }
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+void DropWindow(InPlace& v) {
+  if (v.base != nullptr) {
+    char* base = v.base;
+    std::size_t length = v.length;
+    v.base = nullptr;  // first, for the fault handler
+    ::munmap(base, length);
+  }
+  gInPlaceFaulted = 0;
+}
+
+// From here on this file is read with read(), from where the window left it.
+bool StopInPlace(InPlace& v) {
+  DropWindow(v);
+  v.off = true;
+  ::lseek(v.fd, static_cast<off_t>(v.next), SEEK_SET);
+  return false;
+}
+
+}  // namespace
+
+bool HostPlatform::ReadInPlace(FileHandle h, std::size_t n, const char** data, std::size_t* got) {
+  *data = nullptr;
+  *got = 0;
+  ConCheckBreak(con_);  // where each read() looks for one
+  InPlace& v = gInPlace;
+  const int fd = static_cast<int>(h);
+  if (v.fd != fd) {
+    if (v.fd >= 0) return false;  // the window is another file's
+    v = InPlace{};
+    v.fd = fd;
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    v.off = at < 0 || !OnLocalDisk(fd);
+    v.next = at < 0 ? 0 : static_cast<std::uint64_t>(at);
+  }
+  if (v.off || n == 0) return false;
+  if (gPageSize == 0) gPageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  struct stat st;
+  if (gInPlaceFaulted != 0 || ::fstat(fd, &st) != 0) return StopInPlace(v);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  // A window used up, or no longer wholly in the file, goes.
+  if (v.base != nullptr && (v.next >= v.start + kWindow || size < v.start + v.length)) {
+    DropWindow(v);
+  }
+  if (v.base == nullptr) {
+    const std::uint64_t start = v.next / gPageSize * gPageSize;
+    const std::size_t length = kWindow + gPageSize;    // a page after it for the slack
+    if (size < start + length) return StopInPlace(v);  // the rest is read
+    if (!gBusHandled) {
+      struct sigaction sa {};
+      sa.sa_sigaction = OnBusFault;
+      sa.sa_flags = SA_SIGINFO;
+      sigemptyset(&sa.sa_mask);
+      gBusHandled = ::sigaction(SIGBUS, &sa, &gBusBefore) == 0;
+      if (!gBusHandled) return StopInPlace(v);
+    }
+    void* m = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start));
+    if (m == MAP_FAILED) return StopInPlace(v);
+    // A log cold on the disk is read ahead as read() would read it.
+    ::madvise(m, length, MADV_SEQUENTIAL);
+    v.start = start;
+    v.length = length;
+    v.base = static_cast<char*>(m);
+  }
+  const std::size_t left = static_cast<std::size_t>(v.start + kWindow - v.next);
+  *got = n < left ? n : left;
+  *data = v.base + (v.next - v.start);
+  v.next += *got;
+  return true;
+}
+
 int HostPlatform::Create(std::string_view path, FileHandle* h) {
   char p[4096];
   HostPath(path, p, sizeof p);
@@ -502,6 +654,10 @@ int HostPlatform::Write(FileHandle h, const char* data, std::size_t n) {
 }
 
 int HostPlatform::Close(FileHandle h) {
+  if (gInPlace.fd == static_cast<int>(h)) {
+    DropWindow(gInPlace);
+    gInPlace = InPlace{};
+  }
   if (::close(static_cast<int>(h)) != 0 && errno != EINTR) return DosErrorFromErrno(errno, true);
   return 0;
 }

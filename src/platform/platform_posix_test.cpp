@@ -1,9 +1,13 @@
 // The POSIX platform against real files: names of another letter case or in
 // UTF-8, the one-step replacement of a file, removal, the DOS error numbers,
-// and files that are no regular files.
+// files that are no regular files, and large files read in place while they
+// grow or are cut.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -172,6 +176,218 @@ TEST_F(PosixPlatformTest, OnlyRegularFilesOpenForReading) {
     EXPECT_EQ(sys_.OpenRead(path, &h), kErrAccessDenied);
     EXPECT_EQ(h, kNoFile);
   }
+}
+
+// ----- Reading in place -----
+
+// n bytes, each telling its place, so that a byte from the wrong place shows.
+std::string Numbered(std::size_t n, unsigned salt = 0) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 4093 + salt) & 0xFF);
+  return s;
+}
+
+constexpr std::size_t kBlock = 256 * 1024;
+constexpr std::size_t kMiB = 1024 * 1024;
+// A window and the page after it: less than that left is read.
+const std::size_t kWindowEnd = kInPlaceWindow + static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+
+class ReadInPlaceTest : public PosixPlatformTest {
+ protected:
+  // The bytes taken so far, and how many of them came in place.
+  std::string taken;
+  std::size_t inPlace = 0;
+
+  // Takes a block as the text file does: in place where the platform shows
+  // it, else read.  False at the end.  Bytes shown in place must be the
+  // file's (`file` as it was when they were shown), the slack after them too.
+  bool Take(FileHandle h, const std::string& file) {
+    const char* data = nullptr;
+    std::size_t got = 0;
+    if (sys_.ReadInPlace(h, kBlock, &data, &got)) {
+      EXPECT_GT(got, 0u);
+      EXPECT_LE(got, kBlock);
+      const std::size_t at = taken.size();
+      EXPECT_LE(at + got + kInPlaceSlack, file.size());
+      EXPECT_EQ(std::string(data, got + kInPlaceSlack), file.substr(at, got + kInPlaceSlack));
+      taken.append(data, got);
+      inPlace += got;
+      return true;
+    }
+    std::vector<char> buf(kBlock);
+    EXPECT_EQ(sys_.Read(h, buf.data(), kBlock, &got), 0);
+    taken.append(buf.data(), got);
+    return got > 0;
+  }
+  void TakeAll(FileHandle h, const std::string& file) {
+    while (Take(h, file)) {
+    }
+  }
+  FileHandle Open(const std::string& name) {
+    FileHandle h = kNoFile;
+    EXPECT_EQ(sys_.OpenRead(Path(name), &h), 0);
+    return h;
+  }
+};
+
+// A large file comes in place but for its last part, which is read; a file
+// smaller than the window is read whole.
+TEST_F(ReadInPlaceTest, LargeFileInPlaceButItsEnd) {
+  for (std::size_t size :
+       {3 * kInPlaceWindow + 12345, kWindowEnd, kWindowEnd - 1, std::size_t{100}}) {
+    SCOPED_TRACE(size);
+    taken.clear();
+    inPlace = 0;
+    const std::string file = Numbered(size);
+    MakeFile("big.log", file);
+    FileHandle h = Open("big.log");
+    TakeAll(h, file);
+    EXPECT_EQ(sys_.Close(h), 0);
+    EXPECT_EQ(taken, file);
+    if (size >= kWindowEnd) {
+      EXPECT_GE(inPlace, kInPlaceWindow);
+      EXPECT_LT(inPlace, size);
+    } else {
+      EXPECT_EQ(inPlace, 0u);
+    }
+  }
+}
+
+// What the file grows by while it is read comes too, before its end and
+// after a read found the end; once the end is read, it is read on.
+TEST_F(ReadInPlaceTest, GrowingFileIsReadToItsNewEnd) {
+  std::string file = Numbered(9 * kMiB);
+  MakeFile("grow.log", file);
+  FileHandle h = Open("grow.log");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Take(h, file));
+  EXPECT_EQ(inPlace, 3 * kBlock);
+  const std::string more = Numbered(2 * kMiB, 1);
+  std::ofstream(Path("grow.log"), std::ios::binary | std::ios::app) << more;
+  file += more;
+  TakeAll(h, file);
+  EXPECT_EQ(taken, file);
+  // Grown again after the end: read with read().
+  const std::size_t before = inPlace;
+  const std::string again = Numbered(9 * kMiB, 2);
+  std::ofstream(Path("grow.log"), std::ios::binary | std::ios::app) << again;
+  file += again;
+  TakeAll(h, file);
+  EXPECT_EQ(taken, file);
+  EXPECT_EQ(inPlace, before);
+  EXPECT_EQ(sys_.Close(h), 0);
+}
+
+// A file cut between two blocks is read on from where the blocks left it,
+// as read() would: the bytes still there, then the end.
+TEST_F(ReadInPlaceTest, FileCutBetweenBlocksIsReadToItsNewEnd) {
+  // Below the blocks taken, inside the window, and past the window's end
+  // (whose part is still shown in place).
+  for (std::size_t cutTo : {std::size_t{0}, 2 * kBlock + 1000, kWindowEnd + kMiB}) {
+    SCOPED_TRACE(cutTo);
+    taken.clear();
+    inPlace = 0;
+    const std::string file = Numbered(12 * kMiB);
+    MakeFile("cut.log", file);
+    FileHandle h = Open("cut.log");
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(Take(h, file));
+    ASSERT_EQ(inPlace, 2 * kBlock);
+    ASSERT_EQ(::truncate(Path("cut.log").c_str(), static_cast<off_t>(cutTo)), 0);
+    const std::string now = file.substr(0, cutTo);
+    TakeAll(h, now);
+    EXPECT_EQ(sys_.Close(h), 0);
+    EXPECT_EQ(taken, cutTo < 2 * kBlock ? file.substr(0, 2 * kBlock) : now);
+    EXPECT_EQ(inPlace, cutTo >= kWindowEnd ? kInPlaceWindow : 2 * kBlock);
+  }
+}
+
+// A file cut while a block of it is held: the block's bytes that are gone
+// read as zeros (the process lives on), and the next block finds the end.
+TEST_F(ReadInPlaceTest, FileCutUnderAHeldBlock) {
+  const std::string file = Numbered(12 * kMiB);
+  MakeFile("cut.log", file);
+  FileHandle h = Open("cut.log");
+  const char* data = nullptr;
+  std::size_t got = 0;
+  ASSERT_TRUE(sys_.ReadInPlace(h, kBlock, &data, &got));
+  ASSERT_EQ(got, kBlock);
+  ASSERT_EQ(::truncate(Path("cut.log").c_str(), 0), 0);
+  EXPECT_EQ(std::string(data, got + kInPlaceSlack), std::string(got + kInPlaceSlack, '\0'));
+  EXPECT_FALSE(sys_.ReadInPlace(h, kBlock, &data, &got));
+  char buf[16];
+  EXPECT_EQ(sys_.Read(h, buf, sizeof buf, &got), 0);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(sys_.Close(h), 0);
+}
+
+// One file at a time is shown in place; another one open meanwhile is read,
+// and after the first one's close the next file is shown again.
+TEST_F(ReadInPlaceTest, OneFileAtATime) {
+  const std::string a = Numbered(9 * kMiB), b = Numbered(9 * kMiB, 3);
+  MakeFile("a.log", a);
+  MakeFile("b.log", b);
+  FileHandle ha = Open("a.log");
+  ASSERT_TRUE(Take(ha, a));
+  ASSERT_EQ(inPlace, kBlock);
+  std::string fromA = taken;
+  taken.clear();
+  inPlace = 0;
+  FileHandle hb = Open("b.log");
+  TakeAll(hb, b);
+  EXPECT_EQ(taken, b);
+  EXPECT_EQ(inPlace, 0u);
+  EXPECT_EQ(sys_.Close(hb), 0);
+  taken = fromA;
+  inPlace = kBlock;
+  TakeAll(ha, a);
+  EXPECT_EQ(taken, a);
+  EXPECT_EQ(sys_.Close(ha), 0);
+  taken.clear();
+  inPlace = 0;
+  hb = Open("b.log");
+  TakeAll(hb, b);
+  EXPECT_EQ(taken, b);
+  EXPECT_GT(inPlace, 0u);
+  EXPECT_EQ(sys_.Close(hb), 0);
+}
+
+// A break that came meanwhile ends the run at a block in place, as at a read.
+TEST_F(ReadInPlaceTest, PendingBreakEndsTheRun) {
+  MakeFile("big.log", Numbered(9 * kMiB));
+  EXPECT_EXIT(
+      {
+        FileHandle h = Open("big.log");
+        volatile std::sig_atomic_t pending = 1;
+        sys_.console().breakFlag = &pending;
+        const char* data = nullptr;
+        std::size_t got = 0;
+        sys_.ReadInPlace(h, kBlock, &data, &got);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(255), "");
+}
+
+// A bus fault outside the window is not taken for a cut log: it ends the
+// process as it would have.
+TEST_F(ReadInPlaceTest, OtherBusFaultsAreLeftAlone) {
+  const std::string file = Numbered(9 * kMiB);
+  MakeFile("big.log", file);
+  MakeFile("other", std::string(8192, 'o'));
+  EXPECT_EXIT(
+      {
+        FileHandle h = Open("big.log");
+        const char* data = nullptr;
+        std::size_t got = 0;
+        if (!sys_.ReadInPlace(h, kBlock, &data, &got)) std::_Exit(3);
+        const int fd = ::open(Path("other").c_str(), O_RDONLY);
+        auto* p = static_cast<volatile char*>(::mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0));
+        if (::truncate(Path("other").c_str(), 0) != 0) std::_Exit(4);
+        std::_Exit(p[0]);  // faults
+      },
+      // Exit code 1: a sanitizer's handler that was there before reported it.
+      [](int status) {
+        return WIFSIGNALED(status) ? WTERMSIG(status) == SIGBUS : WEXITSTATUS(status) == 1;
+      },
+      "");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // lines fall on the buffer's edges and on the edges of the blocks it scans;
 // and the skipping of lines of other days against the same reading.  Each
 // test runs with every block scan the processor runs, the portable one
-// included.
+// included, and each file is taken both in blocks read into the text file's
+// buffer and in blocks the platform shows in place (whose bytes after the
+// block are the file's next ones, not what an earlier fill left).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,9 +26,11 @@ namespace {
 using test::ReferenceLines;
 using namespace std::string_literals;
 
-std::vector<std::string> ReadAll(const std::string& data, const TextScanner* scanner) {
+std::vector<std::string> ReadAll(const std::string& data, const TextScanner* scanner,
+                                 bool inPlace) {
   MemoryPlatform sys;
   sys.AddFile("C:\\TEST.LOG", data);
+  if (inPlace) sys.plan.InPlace();
   auto f = std::make_unique<TextFile>();
   f->scanner = scanner;
   EXPECT_EQ(TextOpen(*f, sys, "C:\\TEST.LOG"), 0);
@@ -70,7 +74,9 @@ std::string ScannerTestName(const ::testing::TestParamInfo<const TextScanner*>& 
 class LineBreaksTest : public ::testing::TestWithParam<const TextScanner*> {
  protected:
   void Check(const std::string& data, const std::string& what) {
-    EXPECT_EQ(ReadAll(data, GetParam()), ReferenceLines(data)) << what;
+    const std::vector<std::string> want = ReferenceLines(data);
+    EXPECT_EQ(ReadAll(data, GetParam(), false), want) << what;
+    EXPECT_EQ(ReadAll(data, GetParam(), true), want) << what << ", in place";
   }
 };
 INSTANTIATE_TEST_SUITE_P(Scans, LineBreaksTest, ::testing::ValuesIn(TextScanners()),
@@ -156,14 +162,15 @@ bool OfStamp(const std::string& line, const std::string& stamp) {
 // skipped line must be one of another day, every line read the next line of
 // the byte-by-byte reading, and all of them must come out.  Returns the
 // number of lines skipped.
-std::size_t CheckSkipping(const TextScanner* scanner, const std::string& data,
-                          const std::vector<std::size_t>& blocks, unsigned maxRun,
-                          std::uint64_t seed, const std::string& what) {
+std::size_t CheckSkippingOnce(const TextScanner* scanner, const std::string& data,
+                              const std::vector<std::size_t>& blocks, bool inPlace, unsigned maxRun,
+                              std::uint64_t seed, const std::string& what) {
   const std::string stamp = "16 Dec";
   const std::vector<std::string> want = ReferenceLines(data);
   MemoryPlatform sys;
   sys.AddFile("C:\\TEST.LOG", data);
   sys.plan.ShortReads(blocks);
+  if (inPlace) sys.plan.InPlace();
   sys.recording = false;  // thousands of reads, none of them looked at
   auto f = std::make_unique<TextFile>();
   f->scanner = scanner;
@@ -206,6 +213,15 @@ std::size_t CheckSkipping(const TextScanner* scanner, const std::string& data,
   }
   EXPECT_EQ(k, want.size()) << what;
   return skipped;
+}
+
+// The same with blocks read and with blocks shown in place; the number of
+// lines skipped in the blocks read.
+std::size_t CheckSkipping(const TextScanner* scanner, const std::string& data,
+                          const std::vector<std::size_t>& blocks, unsigned maxRun,
+                          std::uint64_t seed, const std::string& what) {
+  CheckSkippingOnce(scanner, data, blocks, true, maxRun, seed, what + ", in place");
+  return CheckSkippingOnce(scanner, data, blocks, false, maxRun, seed, what);
 }
 
 class SkipLinesTest : public ::testing::TestWithParam<const TextScanner*> {};

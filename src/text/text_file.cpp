@@ -63,11 +63,23 @@ bool TextIsOpen(const TextFile& f) {
   return f.handle != kNoFile;
 }
 
-// Refills the buffer; sets atEnd at the physical end.
+// A block's scans read a whole 64-byte block from any offset below its end,
+// and up to eight bytes past that block: never more than 72 bytes past the
+// data.  A block shown in place has that room after it.
+static_assert(kInPlaceSlack >= 64 + 8);
+
+// Takes the next block, in place where the platform shows it, else read into
+// store; sets atEnd at the physical end.
 static int Fill(TextFile& f) {
+  const char* data = nullptr;
   std::size_t got = 0;
-  int err = f.sys->Read(f.handle, f.buf, kTextBufferSize, &got);
-  if (err != 0) return err;
+  if (f.sys->ReadInPlace(f.handle, kTextBufferSize, &data, &got)) {
+    f.buf = data;
+  } else {
+    int err = f.sys->Read(f.handle, f.store, kTextBufferSize, &got);
+    if (err != 0) return err;
+    f.buf = f.store;
+  }
   f.pos = 0;
   f.end = got;
   f.maskBase = static_cast<std::size_t>(-1);  // the held block is gone

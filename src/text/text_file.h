@@ -1,7 +1,8 @@
 // Reading a text file line by line through one fixed buffer.
 //
-// This is the program's text-file handle: it reads large blocks from a file
-// the platform has opened and hands out lines of at most 255 characters (the
+// This is the program's text-file handle: it takes large blocks of a file
+// the platform has opened, in place where the platform can show them without
+// a copy, else read into its own buffer, and hands out lines of at most 255 characters (the
 // rest of a longer line is skipped).  A line ends at CR, at LF, or at CR LF;
 // the byte 0x1A ends the file.  Accepting a lone LF is this platform's
 // adaptation, so files written by Unix tools read the same as DOS ones.
@@ -33,10 +34,16 @@ std::span<const TextScanner* const> TextScanners();
 const char* TextScannerName(const TextScanner& scanner);
 
 struct TextFile {
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;  // buf may point into store
+  TextFile& operator=(const TextFile&) = delete;
+
   const TextScanner* scanner = TextScanners().front();
   Platform* sys = nullptr;
   FileHandle handle = kNoFile;
-  Str name;             // for the error stop's message
+  Str name;  // for the error stop's message
+  // The block held: in store, or where the platform shows the file in place.
+  const char* buf = store;
   std::size_t pos = 0;  // next unread byte in buf
   std::size_t end = 0;  // bytes held in buf
   bool atEnd = false;   // physical end reached or 0x1A seen
@@ -45,8 +52,9 @@ struct TextFile {
   // Line breaks of the 64-byte block of buf at maskBase, one bit a byte.
   std::size_t maskBase = static_cast<std::size_t>(-1);
   std::uint64_t mask = 0;
-  // Room past the data for the skipping's reads a few bytes beyond a block.
-  char buf[kTextBufferSize + 64];
+  // The blocks that are read; room past the data for the skipping's reads a
+  // few bytes beyond a block (a block in place has kInPlaceSlack).
+  char store[kTextBufferSize + 64];
 };
 
 // Puts an already opened handle under the text file, buffer empty.
