@@ -1,28 +1,31 @@
 #!/usr/bin/env bash
-# Times mivok over large log sets next to `wc -l` and `grep -c` on the same
-# files, and compares its peak memory across set sizes and on one huge line;
-# a binkd set of the large set's size beside the front-end's.
+# Times mivok over large log sets next to the bare read of the same files
+# (dd, the kernel's copy alone), `wc -l` and, on the large set, `grep -c`;
+# and compares its peak memory across set sizes and on one huge line; a binkd
+# set of the large set's size beside the front-end's.
 #
 #   bash bench/run.sh            (takes minutes; the first run writes ~1 GB)
 #
 # The sets are kept in $MIVOK_BENCH_DIR (default /tmp/mivok-bench) and written
 # again only when the day changes (today's lines carry today's date).  Every
-# command runs once to warm the page cache, then five times; the best time
-# counts, the highest peak memory (GNU time's %M) is shown.  CPU time (user +
-# system) is shown beside the wall time: on a shared machine it is the fairer
-# figure.
+# command runs once to warm the page cache (that run gives its peak memory,
+# GNU time's %M), then nine times, the commands of a set in turn, so that a
+# machine that gets busier meanwhile slows all of them; the medians count.
+# CPU time (user + system) is shown beside the wall time: on a shared machine
+# it is the fairer figure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 DIR=${MIVOK_BENCH_DIR:-/tmp/mivok-bench}
 BUILD=${MIVOK_BENCH_BUILD:-$DIR/build}
-REPS=${MIVOK_BENCH_REPS:-5}
-TTY_REPS=${MIVOK_BENCH_TTY_REPS:-9}  # the pairs below vary more: more of them
+REPS=${MIVOK_BENCH_REPS:-9}
+TTY_REPS=${MIVOK_BENCH_TTY_REPS:-9}
 mkdir -p "$DIR"
 
 bash scripts/setup.sh time tmux
 cmake --preset bench -B "$BUILD" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target mivok mivok_make_logs >/dev/null
-MIVOK=$BUILD/mivok
+# MIVOK_BENCH_MIVOK times another build of mivok (an earlier one, to compare).
+MIVOK=${MIVOK_BENCH_MIVOK:-$BUILD/mivok}
 TODAY=$(LC_ALL=C date +"%d %b")
 
 # make_set NAME ARGS...: the log set NAME, written unless today's is there.
@@ -76,51 +79,105 @@ EOF
   echo "$r"
 }
 
-add() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a + b }'; }
-least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
+add() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 > 0) printf "%.2f", a / b; else print "-" }'; }
-
-# measure LABEL CMD...: best wall and CPU seconds, highest peak KiB -> $RESULT
-measure() {
-  local label=$1
-  shift
-  local t=$DIR/time.out best_wall="" best_cpu="" peak=0
-  "$@" >/dev/null 2>&1 || true  # warm the cache
-  for _ in $(seq "$REPS"); do
-    /usr/bin/time -o "$t" -f "%e %U %S %M" "$@" >"$DIR/stdout.txt" 2>/dev/null || true
-    read -r wall user sys kb < <(tail -1 "$t")
-    local cpu
-    cpu=$(add "$user" "$sys")
-    best_wall=$(least "$wall" "$best_wall")
-    best_cpu=$(least "$cpu" "$best_cpu")
-    if [ "$kb" -gt "$peak" ]; then peak=$kb; fi
-  done
-  RESULT="$best_wall $best_cpu $peak"
-  printf '%-34s %8s s %8s s %9s KiB\n' "$label" "$best_wall" "$best_cpu" "$peak"
+# The median of the numbers given.
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[n++] = $1 }
+    END { if (n % 2) printf "%.3f", v[(n - 1) / 2]; else printf "%.3f", (v[n / 2 - 1] + v[n / 2]) / 2 }'
+}
+# The shell's children's user + system seconds so far, to the millisecond:
+# bash's `times`, which has to run in this shell (not a subshell) to see them.
+children_cpu() {
+  times >"$DIR/times.txt"
+  CHILDREN_CPU=$(tail -1 "$DIR/times.txt" | awk '{
+    s = 0
+    for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); s += p[1] * 60 + p[2] }
+    printf "%.3f", s }')
 }
 
+declare -A WALLS CPUS PEAK
+# once LABEL CMD...: one run; its wall and CPU seconds are kept under LABEL.
+once() {
+  local label=$1
+  shift
+  local c0 t0 t1
+  children_cpu
+  c0=$CHILDREN_CPU
+  t0=$EPOCHREALTIME
+  "$@" >"$DIR/stdout.txt" 2>/dev/null || true
+  t1=$EPOCHREALTIME
+  children_cpu
+  WALLS[$label]+=" $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')"
+  CPUS[$label]+=" $(awk -v a="$c0" -v b="$CHILDREN_CPU" 'BEGIN { printf "%.3f", b - a }')"
+}
+# warm LABEL CMD...: a run that is not counted, to warm the page cache; it
+# gives the peak memory (GNU time's %M, the most of one process).
+warm() {
+  local label=$1
+  shift
+  /usr/bin/time -o "$DIR/time.out" -f "%M" "$@" >/dev/null 2>&1 || true
+  PEAK[$label]=$(tail -1 "$DIR/time.out")
+}
+# report LABEL [TEXT]: medians of LABEL's runs -> $WALL, $CPU, and the line
+# that shows them, named TEXT (default LABEL).
+report() {
+  # shellcheck disable=SC2086  # the runs, one word each
+  WALL=$(median ${WALLS[$1]})
+  # shellcheck disable=SC2086
+  CPU=$(median ${CPUS[$1]})
+  printf '%-36s %8s s %8s s %9s\n' "${2:-$1}" "$WALL" "$CPU" "${PEAK[$1]:+${PEAK[$1]} KiB}"
+}
 
-printf '%-34s %10s %10s %13s\n' "" "wall" "CPU" "peak memory"
-declare -A WALL CPU PEAK
+# The command NAME -> CMD, on the logs of the set in $logs, mivok in the run
+# directory $rdir.
+command_of() {
+  # shellcheck disable=SC2016  # the dd loop's words are expanded by its own shell
+  case $1 in
+    mivok) CMD=(env -C "$rdir" "$MIVOK") ;;
+    # The kernel's copy alone, 256 KiB at a time: the floor of any reader.
+    read) CMD=(bash -c 'for f; do dd if="$f" of=/dev/null bs=256K status=none; done' _ "${logs[@]}") ;;
+    wc) CMD=(wc -l "${logs[@]}") ;;
+    grep) CMD=(env LC_ALL=C grep -c "^..$TODAY" "${logs[@]}") ;;
+  esac
+}
+declare -A NAME=([mivok]=mivok [read]="bare read (dd 256K)" [wc]="wc -l" [grep]="grep -c today")
+
+printf '%-36s %10s %10s %13s\n' "" "wall" "CPU" "peak memory"
+# For each set: mivok, the bare read of its logs (dd, 256 KiB at a time: the
+# kernel's copy alone, the floor of any reader) and `wc -l`, in turn, so that
+# all three meet the same machine; on the large set `grep -c` as well.
+declare -A RATIOS MIVOK_WALL MIVOK_CPU
 for set in large small longline binkd; do
-  r=$(run_dir "$set")
+  rdir=$(run_dir "$set")
   logs=("$DIR/sets/$set"/*.LOG)
-  pushd "$r" >/dev/null
-  measure "mivok ($set)" "$MIVOK"
-  popd >/dev/null
-  read -r WALL[mivok-$set] CPU[mivok-$set] PEAK[mivok-$set] <<<"$RESULT"
-  if [ "$set" = binkd ]; then
-    measure "wc -l ($set)" wc -l "${logs[@]}"
-    read -r WALL[wc-binkd] CPU[wc-binkd] PEAK[wc-binkd] <<<"$RESULT"
-  fi
+  cmds=(mivok read wc)
+  if [ "$set" = large ]; then cmds+=(grep); fi
+  for c in "${cmds[@]}"; do
+    command_of "$c"
+    warm "$c $set" "${CMD[@]}"
+  done
+  for _ in $(seq "$REPS"); do
+    for c in "${cmds[@]}"; do
+      command_of "$c"
+      once "$c $set" "${CMD[@]}"
+    done
+  done
+  declare -A MW=() MC=()
+  for c in "${cmds[@]}"; do
+    report "$c $set" "${NAME[$c]} ($set)"
+    MW[$c]=$WALL MC[$c]=$CPU
+  done
+  MIVOK_WALL[$set]=${MW[mivok]} MIVOK_CPU[$set]=${MC[mivok]}
+  # over(CMD): mivok's medians over CMD's, wall and CPU.
+  over() { echo "$(ratio "${MW[mivok]}" "${MW[$1]}") $(ratio "${MC[mivok]}" "${MC[$1]}")"; }
+  RATIOS[$set]="$(over read) $(over wc)"
   if [ "$set" = large ]; then
-    measure "wc -l ($set)" wc -l "${logs[@]}"
-    read -r WALL[wc] CPU[wc] PEAK[wc] <<<"$RESULT"
-    measure "grep -c today ($set)" env LC_ALL=C grep -c "^..$TODAY" "${logs[@]}"
-    read -r WALL[grep] CPU[grep] PEAK[grep] <<<"$RESULT"
+    RATIOS[grep]=$(over grep)
     # The set's own count of today's lines against grep's, as a check on it.
     want=$(sed -n 's/^todayLines=//p' "$DIR/sets/$set.manifest")
-    got=$(LC_ALL=C grep -c "^..$TODAY" "${logs[@]}" | awk -F: '{s += $NF} END {print s}')
+    command_of grep
+    got=$("${CMD[@]}" | awk -F: '{s += $NF} END {print s}')
     [ "$want" = "$got" ] || echo "warning: grep finds $got lines of today, the set has $want" >&2
   fi
 done
@@ -130,47 +187,62 @@ done
 # to a file inside the same pane, so that both meet the same machine.
 r=$DIR/run-large
 tt=$DIR/time.tty
+SESSION=mivok-bench-$$  # of its own: another bench may run beside this one
 tr=$DIR/time.redirected
-best_tty="" best_tty_cpu="" best_red="" best_red_cpu=""
 for i in $(seq 0 "$TTY_REPS"); do
   rm -f "$tt" "$tr"
-  tmux kill-session -t mivok-bench 2>/dev/null || true
-  tmux new-session -d -s mivok-bench -x 80 -y 25 \
+  tmux kill-session -t "$SESSION" 2>/dev/null || true
+  tmux new-session -d -s "$SESSION" -x 80 -y 25 \
     "cd '$r' && /usr/bin/time -o '$tt' -f '%e %U %S %M' '$MIVOK'; \
      /usr/bin/time -o '$tr' -f '%e %U %S %M' '$MIVOK' >'$DIR/stdout.txt'; \
-     tmux wait-for -S mivok-bench-done"
-  tmux wait-for mivok-bench-done
-  tmux kill-session -t mivok-bench 2>/dev/null || true
+     tmux wait-for -S $SESSION-done"
+  tmux wait-for "$SESSION-done"
+  tmux kill-session -t "$SESSION" 2>/dev/null || true
   [ "$i" = 0 ] && continue  # warm-up
   read -r wall user sys _ < <(tail -1 "$tt")
-  cpu=$(add "$user" "$sys")
-  best_tty=$(least "$wall" "$best_tty")
-  best_tty_cpu=$(least "$cpu" "$best_tty_cpu")
+  WALLS[tty]+=" $wall"
+  CPUS[tty]+=" $(add "$user" "$sys")"
   read -r wall user sys _ < <(tail -1 "$tr")
-  cpu=$(add "$user" "$sys")
-  best_red=$(least "$wall" "$best_red")
-  best_red_cpu=$(least "$cpu" "$best_red_cpu")
+  WALLS[redirected]+=" $wall"
+  CPUS[redirected]+=" $(add "$user" "$sys")"
 done
-printf '%-34s %8s s %8s s\n' "mivok (large, on a terminal)" "$best_tty" "$best_tty_cpu"
-printf '%-34s %8s s %8s s\n' "mivok (large, same pane, to a file)" "$best_red" "$best_red_cpu"
+report tty "mivok (large, on a terminal)"
+W_tty=$WALL C_tty=$CPU
+report redirected "mivok (large, same pane, to a file)"
+W_red=$WALL C_red=$CPU
 
 echo
 echo "Large set: $(sed -n 's/^bytes=//p' "$DIR/sets/large.manifest") bytes," \
-  "$(sed -n 's/^lines=//p' "$DIR/sets/large.manifest") lines"
-printf 'mivok / wc -l          wall %5s   CPU %5s   (goal: at most 1.5)\n' \
-  "$(ratio "${WALL[mivok-large]}" "${WALL[wc]}")" "$(ratio "${CPU[mivok-large]}" "${CPU[wc]}")"
-printf 'mivok / grep -c        wall %5s   CPU %5s   (goal: below 1)\n' \
-  "$(ratio "${WALL[mivok-large]}" "${WALL[grep]}")" "$(ratio "${CPU[mivok-large]}" "${CPU[grep]}")"
-printf 'terminal / redirected  wall %5s   CPU %5s   (goal: at most 1.1)\n' \
-  "$(ratio "$best_tty" "$best_red")" "$(ratio "$best_tty_cpu" "$best_red_cpu")"
+  "$(sed -n 's/^lines=//p' "$DIR/sets/large.manifest") lines; medians of $REPS runs" \
+  "(terminal pairs: $TTY_REPS)"
+# ratio_line TEXT "WALL CPU" GOAL
+ratio_line() {
+  local wall cpu
+  read -r wall cpu <<<"$2"
+  printf '%-36s wall %5s   CPU %5s   (goal: %s)\n' "$1" "$wall" "$cpu" "$3"
+}
+read -r a b c d <<<"${RATIOS[large]}"
+ratio_line "mivok / bare read, large" "$a $b" "at most 1.25"
+ratio_line "mivok / wc -l, large" "$c $d" "at most 0.8"
+ratio_line "mivok / grep -c, large" "${RATIOS[grep]}" "below 1"
+read -r a b c d <<<"${RATIOS[binkd]}"
+ratio_line "mivok / bare read, binkd" "$a $b" "at most 1.25"
+ratio_line "mivok / wc -l, binkd" "$c $d" "at most 0.8"
 # Per byte: the two sets differ a little in size.
 bytes_large=$(sed -n 's/^bytes=//p' "$DIR/sets/large.manifest")
 bytes_binkd=$(sed -n 's/^bytes=//p' "$DIR/sets/binkd.manifest")
 per_byte() { awk -v t="$1" -v b="$2" 'BEGIN { printf "%.6g", t / b }'; }
-printf 'binkd / front-end, per byte  wall %5s   CPU %5s   (goal: at most 1.1)\n' \
-  "$(ratio "$(per_byte "${WALL[mivok-binkd]}" "$bytes_binkd")" "$(per_byte "${WALL[mivok-large]}" "$bytes_large")")" \
-  "$(ratio "$(per_byte "${CPU[mivok-binkd]}" "$bytes_binkd")" "$(per_byte "${CPU[mivok-large]}" "$bytes_large")")"
-printf 'mivok binkd / wc -l    wall %5s   CPU %5s\n' \
-  "$(ratio "${WALL[mivok-binkd]}" "${WALL[wc-binkd]}")" "$(ratio "${CPU[mivok-binkd]}" "${CPU[wc-binkd]}")"
+ratio_line "binkd / front-end, per byte" \
+  "$(ratio "$(per_byte "${MIVOK_WALL[binkd]}" "$bytes_binkd")" \
+    "$(per_byte "${MIVOK_WALL[large]}" "$bytes_large")") $(ratio \
+      "$(per_byte "${MIVOK_CPU[binkd]}" "$bytes_binkd")" \
+      "$(per_byte "${MIVOK_CPU[large]}" "$bytes_large")")" "at most 1.1"
+for set in small longline; do
+  read -r a b c d <<<"${RATIOS[$set]}"
+  ratio_line "mivok / bare read, $set" "$a $b" "-"
+  ratio_line "mivok / wc -l, $set" "$c $d" "-"
+done
+ratio_line "terminal / redirected" "$(ratio "$W_tty" "$W_red") $(ratio "$C_tty" "$C_red")" \
+  "at most 1.1"
 printf 'peak memory, KiB       10 MB set %s   750 MB set %s   200 MB line %s   (goal: within 1024)\n' \
-  "${PEAK[mivok-small]}" "${PEAK[mivok-large]}" "${PEAK[mivok-longline]}"
+  "${PEAK[mivok small]}" "${PEAK[mivok large]}" "${PEAK[mivok longline]}"
