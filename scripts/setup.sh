@@ -2,7 +2,7 @@
 # Installs, where it is missing, what one command needs (Debian, apt-get),
 # and asks nothing: no prompt of apt's, no password of sudo's.
 #   setup.sh                   cmake, g++, make and SQLite: enough for the programs
-#   setup.sh tests             and GoogleTest, tmux, setpriv and tidy
+#   setup.sh tests             and GoogleTest, tmux, setpriv, tidy, lintian and systemd
 #   setup.sh bench             and Google Benchmark
 #   setup.sh clang|tmux|PKG    a further tool, or a Debian package by name
 set -euo pipefail
@@ -24,6 +24,9 @@ for what in "$@"; do
       command -v setpriv >/dev/null || need+=(util-linux)
       # The web form of the bulletins is checked with it.
       command -v tidy >/dev/null || need+=(tidy)
+      # The install test checks the package and the systemd units with them.
+      command -v lintian >/dev/null || need+=(lintian)
+      command -v systemd-analyze >/dev/null || need+=(systemd)
       ;;
     bench) [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev) ;;
     tmux) command -v tmux >/dev/null || need+=(tmux) ;;

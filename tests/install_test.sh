@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The install as a sysop meets it: the build installed into a temporary
 # prefix, the installed programs run on the example settings, every manual
-# page rendered with groff's warnings on, and the Debian package built,
-# listed and unpacked (never installed on this machine), its programs run.
+# page rendered with groff's warnings on, the systemd units checked by
+# systemd-analyze, and the Debian package built, checked by lintian, listed
+# and unpacked (never installed on this machine), its programs run.
 # Arguments: the build directory and the source directory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -17,11 +18,14 @@ fail() {
 p=$tmp/prefix
 cmake --install "$build" --prefix "$p" >/dev/null
 files=(bin/mivok bin/mivok2 bin/avtview
-  share/man/man1/mivok.1 share/man/man1/mivok2.1 share/man/man1/avtview.1
-  share/man/man5/mivok.cfg.5
+  share/man/man1/mivok.1.gz share/man/man1/mivok2.1.gz share/man/man1/avtview.1.gz
+  share/man/man5/mivok.cfg.5.gz
   share/doc/mivok/README.md share/doc/mivok/MIVOK.CFG share/doc/mivok/mivok.crontab
-  share/doc/mivok/mivok.service share/doc/mivok/mivok.timer)
+  share/doc/mivok/copyright share/doc/mivok/changelog.gz
+  lib/systemd/system/mivok.service lib/systemd/system/mivok.timer)
 for f in "${files[@]}"; do [ -f "$p/$f" ] || fail "not installed: $f"; done
+[ "$(readlink "$p/share/man/man1/mivok2.1.gz")" = mivok.1.gz ] || fail "mivok2.1.gz is no link to mivok.1.gz"
+gzip -t "$p/share/doc/mivok/changelog.gz" || fail "changelog.gz"
 for b in mivok mivok2 avtview; do [ -x "$p/bin/$b" ] || fail "not executable: bin/$b"; done
 
 # The programs name themselves.
@@ -59,11 +63,24 @@ done
 
 # ----- The manual pages, warnings on -----
 for m in man1/mivok.1 man1/mivok2.1 man1/avtview.1 man5/mivok.cfg.5; do
-  # -s: mivok2.1 sources mivok.1, found from the manual's root.
-  warnings=$(cd "$p/share/man" && groff -s -man -ww -z "$m" 2>&1)
+  warnings=$(zcat "$p/share/man/$m.gz" | groff -man -ww -z 2>&1)
   [ -z "$warnings" ] || fail "groff warns on $m: $warnings"
-  [ -n "$(cd "$p/share/man" && groff -s -man -Tascii "$m" 2>/dev/null)" ] || fail "$m renders empty"
+  [ -n "$(zcat "$p/share/man/$m.gz" | groff -man -Tascii 2>/dev/null)" ] || fail "$m renders empty"
 done
+
+# ----- The systemd units -----
+units=$p/lib/systemd/system
+grep -qx "ExecStart=$p/bin/mivok -q --yesterday" "$units/mivok.service" ||
+  fail "the service does not run this prefix's mivok: $(grep ExecStart "$units/mivok.service")"
+grep -qx "Documentation=man:mivok(1) man:mivok.cfg(5)" "$units/mivok.service" || fail "no Documentation="
+# verify looks up the Documentation= pages with man.
+out=$(MANPATH=$p/share/man systemd-analyze verify "$units/mivok.service" "$units/mivok.timer" 2>&1) ||
+  fail "systemd-analyze verify: $out"
+[ -z "$out" ] || fail "systemd-analyze verify says: $out"
+exposure=$(systemd-analyze security --offline=true "$units/mivok.service" 2>&1 |
+  sed -n 's/^.*Overall exposure level for mivok.service: \([0-9.]*\).*$/\1/p')
+[ -n "$exposure" ] || fail "systemd-analyze security gave no exposure level"
+awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "the service's exposure is $exposure, above 2.0"
 
 # ----- The Debian package -----
 (cd "$build" && cpack -G DEB -B "$tmp/deb" >"$tmp/cpack.log" 2>&1) || {
@@ -71,15 +88,23 @@ done
   fail "cpack -G DEB"
 }
 deb=$(ls "$tmp"/deb/*.deb)
+# No error and no warning; the rest (pedantic, info) is shown in the log.
+lintian --fail-on error,warning --display-info --pedantic "$deb" >"$tmp/lintian.log" 2>&1 || {
+  cat "$tmp/lintian.log" >&2
+  fail "lintian"
+}
+cat "$tmp/lintian.log"
 [ "$(dpkg-deb -f "$deb" Package)" = mivok ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = 1.12 ] || fail "package version"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on the C library"
 listing=$(dpkg-deb -c "$deb")
 for f in "${files[@]}"; do
-  grep -q " \./usr/$f\$" <<<"$listing" || fail "not in the package: /usr/$f"
+  grep -q " \./usr/$f\( -> .*\)\?\$" <<<"$listing" || fail "not in the package: /usr/$f"
 done
-# Unpacked, its programs run.
+# Unpacked, its programs run; its service runs /usr/bin/mivok.
 dpkg-deb -x "$deb" "$tmp/root"
+grep -qx "ExecStart=/usr/bin/mivok -q --yesterday" "$tmp/root/usr/lib/systemd/system/mivok.service" ||
+  fail "the packaged service: $(grep ExecStart "$tmp/root/usr/lib/systemd/system/mivok.service")"
 [[ $("$tmp/root/usr/bin/mivok" --version) == "mivok 1.12 BETA"$'\n'* ]] || fail "packaged mivok"
 [[ $("$tmp/root/usr/bin/mivok2" --help) == "Aufruf: mivok2 "* ]] || fail "packaged mivok2"
 echo "install, manual pages and package: all good"
