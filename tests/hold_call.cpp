@@ -8,7 +8,9 @@
 //   MIVOK_HOLD_NAME   the file's name (its last path component, as written;
 //                     a final "*" stands for any end, as for a new file
 //                     named after the process)
-//   MIVOK_HOLD_CALL   "open", "read" or "write" (default "read")
+//   MIVOK_HOLD_CALL   "open", "read", "write" or "rename" (default "read"); a
+//                     rename is held once it is done, and is matched by its
+//                     new name
 //   MIVOK_HOLD_COUNT  which of the calls on that file to hold, 1-based (default 1)
 //   MIVOK_HOLD_DIR    a directory holding the FIFO "release", made by the test
 // Besides, with MIVOK_TRACE_FILE set, it appends a line to that file for
@@ -240,6 +242,16 @@ ssize_t read(int fd, void* buf, size_t n) {
 ssize_t __read_chk(int fd, void* buf, size_t n, size_t size) {
   if (!MayUse("read", fd)) return -1;
   return Next<ssize_t (*)(int, void*, size_t, size_t)>("__read_chk")(fd, buf, n, size);
+}
+
+int rename(const char* from, const char* to) {
+  const int r = Next<int (*)(const char*, const char*)>("rename")(from, to);
+  if (r == 0 && Watching("rename") && NameMatches(to)) {
+    const int err = errno;
+    MaybeHold();  // the rename is done whatever ends the hold
+    errno = err;
+  }
+  return r;
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {

@@ -67,15 +67,6 @@ void WriteHtmlFormOf(Platform& sys, const ErrorStop& stop, BulletinForms& forms,
   WriteHtmlForm(page, table, out);
 }
 
-bool CloseForm(Platform& sys, const ErrorStop& stop, BulletinForms& forms, int i) {
-  if (forms.handles[i] == kNoFile) return false;
-  bool inPlace = false;
-  int err = sys.CommitReplacement(forms.handles[i], &inPlace);
-  forms.handles[i] = kNoFile;
-  if (err != kErrNone) RuntimeErrorStop(stop, err, forms.names[i].view());
-  return inPlace;
-}
-
 Str FormName(std::string_view bulletinName, FormKind kind) {
   // The extension is what follows the last dot of the name's last part.
   std::size_t cut = bulletinName.size();

@@ -129,8 +129,5 @@ void WriteFormLines(Platform& sys, const ErrorStop& stop, BulletinForms& forms,
 // Writes the HTML form (when wanted) from the sorted table.
 void WriteHtmlFormOf(Platform& sys, const ErrorStop& stop, BulletinForms& forms,
                      const SessionTable& table, const HtmlPage& page);
-// Puts form i (when wanted) in place of the old one; true when it was held
-// open and written into instead.
-bool CloseForm(Platform& sys, const ErrorStop& stop, BulletinForms& forms, int i);
 
 }  // namespace mivok

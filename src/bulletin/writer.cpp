@@ -11,6 +11,7 @@
 #include "errors/messages.h"
 #include "platform/display_codes.h"
 #include "platform/platform.h"
+#include "platform/replace_set.h"
 #include "tables/tables.h"
 #include "text/helpers.h"
 
@@ -236,18 +237,33 @@ void CreateBulletin(BulletinFile& file, std::string_view directory, std::string_
   CreateForms(file.sys, file.stop, forms, file.forms, directory, fileName);
 }
 
-// Puts the finished bulletin and its forms in place of the old ones.
-void CloseBulletin(BulletinFile& file, BulletinsWritten& written) {
-  bool inPlace = false;
-  int err = file.sys.CommitReplacement(file.handle, &inPlace);
-  file.handle = kNoFile;
-  if (err != kErrNone) RuntimeErrorStop(file.stop, err, file.name.view());
-  if (inPlace) written.inPlace[written.inPlaceCount++] = file.name;
-  for (int i = 0; i < kFormKinds; ++i) {
-    if (CloseForm(file.sys, file.stop, file.forms, i)) {
-      written.inPlace[written.inPlaceCount++] = file.forms.names[i];
+// Puts the two finished bulletins and their forms in place of the old ones,
+// all of them or none (replace_set.h).
+void CloseBulletins(BulletinFile* files[2], std::string_view directory, BulletinsWritten& written) {
+  constexpr int kMax = BulletinsWritten::kMaxFiles;
+  FileHandle handles[kMax];
+  const Str* names[kMax];
+  int n = 0;
+  for (int b = 0; b < 2; ++b) {
+    handles[n] = files[b]->handle;
+    names[n++] = &files[b]->name;
+    files[b]->handle = kNoFile;
+    for (int i = 0; i < kFormKinds; ++i) {
+      if (files[b]->forms.handles[i] == kNoFile) continue;
+      handles[n] = files[b]->forms.handles[i];
+      names[n++] = &files[b]->forms.names[i];
+      files[b]->forms.handles[i] = kNoFile;
     }
   }
+  Platform& sys = files[0]->sys;
+  bool inPlace[kMax] = {};
+  const CommitResult r = CommitReplacements(sys, directory, handles, n, inPlace);
+  if (r.error != kErrNone) {
+    RuntimeErrorStop(files[0]->stop, r.error,
+                     r.failed < 0 ? r.journal.view() : names[r.failed]->view());
+  }
+  for (int i = 0; i < n; ++i)
+    if (inPlace[i]) written.inPlace[written.inPlaceCount++] = *names[i];
 }
 
 void WriteBulletinRow(BulletinFile& file, std::string_view startTime, std::string_view systemName,
@@ -375,8 +391,8 @@ BulletinsWritten WriteBulletins(Platform& sys, Console& con, const ErrorStop& st
                layout);
 
   BulletinsWritten written;
-  CloseBulletin(inbound, written);
-  CloseBulletin(outbound, written);
+  BulletinFile* files[2] = {&inbound, &outbound};
+  CloseBulletins(files, directory.view(), written);
   return written;
 }
 

@@ -360,10 +360,17 @@ TEST_F(BulletinWriterTest, BulletinsAreOnlyEverRenamedIntoPlace) {
   sys.AddFile(dir_ + "\\IN.BBS", "yesterday");
   Write();
   const std::string in = "C:\\BBS\\OUT\\IN.BBS", out = "C:\\BBS\\OUT\\OUT.BBS";
-  EXPECT_EQ(sys.Trace({Op::kCreate, Op::kRename}),
+  // Both new files, the journal, the old inbound file's second name, both
+  // renames; then the second name and the journal go.
+  const std::string journal = "C:\\BBS\\OUT\\.MIVOK-1.JNL";
+  EXPECT_EQ(sys.Trace({Op::kCreate, Op::kRename, Op::kLink, Op::kRemove}),
             (std::vector<std::string>{
                 "create " + in + ".MIVOK-1.TMP", "create " + out + ".MIVOK-1.TMP",
-                "rename " + in + ".MIVOK-1.TMP " + in, "rename " + out + ".MIVOK-1.TMP " + out}));
+                "create " + journal, "link " + in + " " + in + ".MIVOK-1.OLD",
+                "rename " + in + ".MIVOK-1.TMP " + in, "rename " + out + ".MIVOK-1.TMP " + out,
+                "remove " + in + ".MIVOK-1.OLD", "remove " + journal}));
+  EXPECT_EQ(sys.holds, 1);
+  EXPECT_FALSE(sys.breaksHeld);
 }
 
 // A BBS showing a bulletin may hold it so that it cannot be replaced but

@@ -6,6 +6,7 @@
 #include "driver/run.h"
 #include "driver/run_logs.h"
 #include "logscan/logscan.h"
+#include "platform/replace_set.h"
 #include "text/helpers.h"
 #include "text/text_file.h"
 
@@ -203,8 +204,16 @@ int RunProgram(Run& run) {
   run.settings =
       LoadSettings(sys, run.stop, run.logFile, run.variant.dirCheckMask, run.reportDay, request);
   const Settings& settings = run.settings;
-  CheckOutputsAreNotInputs(sys, settings, run.variant.logPathMax);
+  CheckOutputsAreNotInputs(sys, run.stop, settings, run.variant.logPathMax);
   if (run.checkOnly) return CheckOnly(run);
+  // A run killed while it put its bulletins in place left a journal: the
+  // old set goes back before anything else is done.
+  {
+    LongPath failed;
+    const Str outDir = WithBackslash(settings.values[kOutPath].view());
+    const int err = RecoverInterruptedCommits(sys, outDir.view(), &failed);
+    if (err != kErrNone) RuntimeErrorStop(run.stop, err, failed.view());
+  }
 
   ConWrite(con, "  Verarbeite Logfiles...    ");
   ConLineEnd(con);

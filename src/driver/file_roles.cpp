@@ -3,6 +3,7 @@
 
 #include "bulletin/forms.h"
 #include "driver/run_logs.h"
+#include "errors/messages.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "text/helpers.h"
@@ -29,10 +30,31 @@ std::size_t NameStart(std::string_view path) {
   return i;
 }
 
+// The same file as the system resolves both names, links and all; for
+// names that lead to no file yet (dangling links too), the same name in the
+// same directory.
 bool SameIdentity(Platform& sys, std::string_view a, std::string_view b) {
   FileIdentity ia, ib;
-  if (sys.Identify(a, &ia) != kErrNone || sys.Identify(b, &ib) != kErrNone) return false;
-  return ia.device == ib.device && ia.index == ib.index;
+  const int ea = sys.Identify(a, &ia), eb = sys.Identify(b, &ib);
+  if (ea == kErrNone && eb == kErrNone) return ia.device == ib.device && ia.index == ib.index;
+  if (ea != kErrFileNotFound || eb != kErrFileNotFound || ia.exists || ib.exists) return false;
+  return ia.device == ib.device && ia.index == ib.index &&
+         std::string_view(ia.name) == std::string_view(ib.name);
+}
+
+// A name that is none: a control byte in it (a NUL would end it early on
+// the system), or one the system cannot resolve (a loop of links, a part
+// that is no directory).  Such an output stops the run before anything is
+// written, as a create of it would.
+void CheckValidName(Platform& sys, const ErrorStop& stop, std::string_view path) {
+  for (char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      RuntimeErrorStop(stop, kErrPathNotFound, Printable(path).view());
+    }
+  }
+  FileIdentity id;
+  const int err = sys.Identify(path, &id);
+  if (err != kErrNone && id.unresolved) RuntimeErrorStop(stop, err, path);
 }
 
 // One file of the run: its path and what it is, as the message names it.
@@ -84,7 +106,8 @@ bool SameFile(Platform& sys, std::string_view a, std::string_view b) {
   return SameIdentity(sys, dirA.view(), dirB.view());
 }
 
-void CheckOutputsAreNotInputs(Platform& sys, const Settings& settings, std::size_t logPathMax) {
+void CheckOutputsAreNotInputs(Platform& sys, const ErrorStop& stop, const Settings& settings,
+                              std::size_t logPathMax) {
   RunFile outputs[kMaxOutputs];
   int outputCount = 0;
   const Str outDir = WithBackslash(settings.values[kOutPath].view());
@@ -126,6 +149,7 @@ void CheckOutputsAreNotInputs(Platform& sys, const Settings& settings, std::size
   config.path = settings.configPath;
   config.role = "MIVOK.CFG";
 
+  for (int i = 0; i < outputCount; ++i) CheckValidName(sys, stop, outputs[i].path.view());
   for (int i = 0; i < outputCount; ++i) {
     // Each pair of outputs once.
     for (int j = i + 1; j < outputCount; ++j) {

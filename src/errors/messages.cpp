@@ -110,6 +110,7 @@ void RuntimeErrorStop(const ErrorStop& stop, int code, std::string_view fileName
     }
     ConFlush(con);
     sys.WriteErrorLine(line.view());
+    if (!sys.RefusalReason().empty()) sys.WriteErrorLine(sys.RefusalReason());
   } else {
     if (ConWhereX(con) != 1) ConLineEnd(con);
     line = "  Laufzeitfehler ";
@@ -123,6 +124,11 @@ void RuntimeErrorStop(const ErrorStop& stop, int code, std::string_view fileName
     }
     ConWrite(con, line.view());
     ConLineEnd(con);
+    // The rule that refused it, where the number alone does not tell.
+    if (!sys.RefusalReason().empty()) {
+      ConWrite(con, sys.RefusalReason());
+      ConLineEnd(con);
+    }
   }
   EndRun(sys, ExitCodeFor(code));
 }

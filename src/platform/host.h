@@ -33,7 +33,15 @@ class HostPlatform : public Platform {
   int Rename(std::string_view from, std::string_view to) override;
   int Remove(std::string_view path) override;
   int CreateReplacement(std::string_view path, FileHandle* h) override;
-  int CommitReplacement(FileHandle h, bool* inPlace) override;
+  int DescribeReplacement(FileHandle h, ReplacementNames* names) override;
+  int FinishReplacement(FileHandle h) override;
+  void ForgetReplacement(FileHandle h) override;
+  int Link(std::string_view existing, std::string_view newName) override;
+  int Flush(FileHandle h) override;
+  int CreateJournal(std::string_view directory, FileHandle* h, LongPath* name) override;
+  bool LeftoverJournal(std::string_view directory, LongPath* name) override;
+  void HoldBreaks(bool hold) override;
+  std::string_view RefusalReason() override;
   int Identify(std::string_view path, FileIdentity* id) override;
   int GetAttributes(std::string_view path, std::uint16_t* attributes) override;
   int SetAttributes(std::string_view path, std::uint16_t attributes) override;

@@ -54,6 +54,42 @@ struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t index = 0;
   bool regular = false;  // a plain file (not a directory, pipe, device or socket)
+  // For a name that leads to no file yet (a dangling link included): device
+  // and index are those of the directory it would be made in, and name the
+  // last part of the name it would get there.
+  bool exists = true;
+  char name[256] = {};
+  // The system cannot resolve the name (a loop of links, a part that is no
+  // directory): it is no name of any file, present or to be made.
+  bool unresolved = false;
+};
+
+// A path as long as the system's own paths (a link may lead far from the
+// directory named in MIVOK.CFG).
+struct LongPath {
+  static constexpr std::size_t kCapacity = 4096;
+  char data[kCapacity] = {};
+  std::size_t len = 0;
+  void Assign(std::string_view s) {
+    len = s.size() < kCapacity ? s.size() : kCapacity - 1;
+    for (std::size_t i = 0; i < len; ++i) data[i] = s[i];
+    data[len] = '\0';
+  }
+  std::string_view view() const { return std::string_view(data, len); }
+};
+
+// What putting one new file in place of an old one involves.
+struct ReplacementNames {
+  LongPath target;  // the file replaced, links resolved
+  LongPath temp;    // the new file until it takes the target's place
+  LongPath keep;    // the old file's second name while the set is put in place
+  bool oldExists = false;
+  // The target's directory may not be written: the new content is copied
+  // into the file, and the keep is a copy of the old one.
+  bool inPlace = false;
+  // Where a rename is refused because another program holds the file open,
+  // the content may be copied into it instead (Windows).
+  bool inPlaceWhenHeld = false;
 };
 
 struct Date {
@@ -107,22 +143,49 @@ class Platform {
   // Deletes a file (not a directory).
   virtual int Remove(std::string_view path) = 0;
 
-  // Replacing a file whole.  CreateReplacement makes a new, empty file in the
-  // directory of the file that path leads to (links followed), under a name
-  // of its own that no other run uses.  Until it is committed, every end of
-  // the run removes it; leftovers of runs that were killed
-  // outright are removed here.  A path that names an existing file that may
-  // not be written, or a directory, is refused as a create of it would be; a
-  // device or pipe is opened for writing as it is (nothing to replace).
+  // Replacing files whole, as one set (replace_set.h puts a set in place).
+  // CreateReplacement makes a new, empty file for the file that path leads
+  // to (links resolved as the system resolves them), under a name of its own
+  // that no other run uses, beside that file.  Before anything is written it
+  // checks that the file can be replaced: a name the system cannot resolve,
+  // a name with a control byte, a file that may not be written or renamed
+  // over (an append-only or immutable one, a mount point, another user's file
+  // in a sticky directory) or a directory are refused as a create of it
+  // would be.  Where the file may be written but its directory may not, the
+  // new file is made elsewhere and later copied into it (in place).  A device
+  // or pipe is opened for writing as it is (nothing to replace).  Until the
+  // set is committed, every end of the run removes the new files; leftovers
+  // of runs that were killed outright are removed here.
   virtual int CreateReplacement(std::string_view path, FileHandle* h) = 0;
-  // Flushes the new file to the disk, closes it and puts it in the place of
-  // the file path led to, in one step, with that file's permissions.  Where
-  // the old file is held open so that it cannot be replaced, the content is
-  // written into it instead and *inPlace is set.  On a failure the new file
-  // is removed; h is closed in any case.
-  virtual int CommitReplacement(FileHandle h, bool* inPlace) = 0;
-  // Which file a name leads to; kErrFileNotFound (or another number) when
-  // it leads to none.
+  // The names of a replacement in the making; kErrInvalidHandle for a handle
+  // that is no replacement (a device written as it is).
+  virtual int DescribeReplacement(FileHandle h, ReplacementNames* names) = 0;
+  // Flushes the new file to the disk, gives it the old file's permissions
+  // and closes it; it stays a replacement in the making.
+  virtual int FinishReplacement(FileHandle h) = 0;
+  // The replacement is settled (put in place or given up): its files are
+  // no longer removed at the end of the run.
+  virtual void ForgetReplacement(FileHandle h) = 0;
+  // A second name for an existing file (a hard link).
+  virtual int Link(std::string_view existing, std::string_view newName) = 0;
+  // Writes what the system still holds of the file to the disk.
+  virtual int Flush(FileHandle h) = 0;
+  // Creates this run's commit journal in the directory (which ends in a
+  // separator), exclusively; its name in *name.
+  virtual int CreateJournal(std::string_view directory, FileHandle* h, LongPath* name) = 0;
+  // The name of a commit journal in the directory that a run which is gone
+  // left behind; false when there is none.
+  virtual bool LeftoverJournal(std::string_view directory, LongPath* name) = 0;
+  // While held, a request to end (a break, SIGTERM, SIGHUP) waits; it is
+  // acted on at the next check after the hold ends.
+  virtual void HoldBreaks(bool hold) = 0;
+  // Why the last create was refused, when the error number alone does not
+  // say it (a line of its own under the error); empty otherwise.
+  virtual std::string_view RefusalReason() { return {}; }
+  // Which file a name leads to, links resolved as the system resolves them.
+  // kErrFileNotFound when it leads to none yet, with id telling where it
+  // would be made (exists false); another number when the name cannot be
+  // resolved at all (a loop of links, a part that is no directory).
   virtual int Identify(std::string_view path, FileIdentity* id) = 0;
 
   // Attribute bits by name.  Where the system has no such bits the read

@@ -77,6 +77,10 @@ const char* OpName(Op op) {
       return "reserve";
     case Op::kRelease:
       return "release";
+    case Op::kLink:
+      return "link";
+    case Op::kFlush:
+      return "flush";
   }
   return "?";
 }
@@ -136,6 +140,7 @@ std::string Describe(const Call& call) {
       s += num;
       break;
     case Op::kRename:
+    case Op::kLink:
       s += " " + call.to;
       break;
     default:
@@ -464,7 +469,11 @@ int MemoryPlatform::Close(FileHandle h) {
 }
 
 int MemoryPlatform::Rename(std::string_view from, std::string_view to) {
-  return RenameAs(from, to, Key(from));
+  // A replacement's new file counts as the file it replaces.
+  const std::string key = Key(from);
+  for (const Replacement& r : pending_)
+    if (r.temp == key) return RenameAs(from, to, r.target);
+  return RenameAs(from, to, key);
 }
 
 int MemoryPlatform::RenameAs(std::string_view from, std::string_view to,
@@ -519,10 +528,18 @@ int MemoryPlatform::Remove(std::string_view path) {
 
 int MemoryPlatform::CreateReplacement(std::string_view path, FileHandle* h) {
   const std::string target = Key(path);
-  const std::string tempName = FullName(path) + ".mivok-1.tmp";
+  const Node* old = Find(target);
+  const std::string targetName = old ? old->name : FullName(path);
+  std::string tempName, keepName;
+  for (int k = 1;; ++k) {
+    const std::string mark =
+        ".mivok-" + std::to_string(processId) + (k == 1 ? std::string() : "-" + std::to_string(k));
+    tempName = targetName + mark + ".tmp";
+    keepName = targetName + mark + ".old";
+    if (Find(Key(tempName)) == nullptr && Find(Key(keepName)) == nullptr) break;
+  }
   const std::string temp = Key(tempName);
   int err = Planned(Op::kCreate, target);
-  const Node* old = Find(target);
   // What a create of the name itself would refuse stays refused.
   if (err == kErrNone && old != nullptr &&
       (old->directory || (old->attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem)))) {
@@ -533,55 +550,131 @@ int MemoryPlatform::CreateReplacement(std::string_view path, FileHandle* h) {
     auto node = NewNode(temp);
     node->name = tempName;
     node->attributes = kAttrArchive;
-    if (Find(temp) != nullptr && plan.diskFree_) *plan.diskFree_ += Find(temp)->bytes.size();
     nodes_[temp] = node;
     err = NewHandle(node, temp, true, h);
     if (err != kErrNone) {
       nodes_.erase(temp);
     } else {
       handles_[*h]->planKey = target;
-      pending_.push_back({*h, temp, target});
+      Replacement r{*h, temp, target, {}};
+      r.names.target.Assign(targetName);
+      r.names.temp.Assign(tempName);
+      r.names.keep.Assign(keepName);
+      r.names.oldExists = old != nullptr;
+      // Held by a reader that lets others write: written into instead.
+      r.names.inPlaceWhenHeld =
+          Held(target, Share::kDenyReplace) && !Held(target, Share::kDenyWrite);
+      pending_.push_back(std::move(r));
     }
   }
   return Record({Op::kCreate, temp, {}, err == kErrNone ? *h : kNoFile, 0, err});
 }
 
-int MemoryPlatform::CommitReplacement(FileHandle h, bool* inPlace) {
-  *inPlace = false;
-  auto it = std::find_if(pending_.begin(), pending_.end(),
-                         [h](const Replacement& r) { return r.handle == h; });
-  if (it == pending_.end()) return Close(h);
-  ConCheckBreak(con_);  // the last moment a break keeps the old file
-  const Replacement r = *it;
-  pending_.erase(it);
-  int err = Close(h);
+int MemoryPlatform::DescribeReplacement(FileHandle h, ReplacementNames* names) {
+  for (const Replacement& r : pending_) {
+    if (r.handle != h) continue;
+    *names = r.names;
+    return kErrNone;
+  }
+  return kErrInvalidHandle;
+}
+
+int MemoryPlatform::FinishReplacement(FileHandle h) {
+  return Close(h);
+}
+
+void MemoryPlatform::ForgetReplacement(FileHandle h) {
+  std::erase_if(pending_, [h](const Replacement& r) { return r.handle == h; });
+}
+
+int MemoryPlatform::Link(std::string_view existing, std::string_view newName) {
+  const std::string key = Key(existing);
+  const std::string to = Key(newName);
+  int err = Planned(Op::kLink, key);
   if (err == kErrNone) {
-    const std::string tempName = nodes_.count(r.temp) ? nodes_[r.temp]->name : r.temp;
-    const Node* old = Find(r.target);
-    err = RenameAs(tempName, old ? old->name : r.target, r.target);
-    if (err == kErrAccessDenied && Held(r.target, Share::kDenyReplace) &&
-        !Held(r.target, Share::kDenyWrite) && old != nullptr) {
-      // Held open by a reader that lets others write: written into instead.
-      Node& target = *nodes_[r.target];
-      const std::string& bytes = nodes_[r.temp]->bytes;
-      if (plan.diskFree_) *plan.diskFree_ += target.bytes.size();
-      target.bytes = bytes;
-      if (plan.diskFree_) *plan.diskFree_ -= std::min(bytes.size(), *plan.diskFree_);
-      *inPlace = true;
-      err = kErrNone;
+    auto it = nodes_.find(key);
+    if (it == nodes_.end()) {
+      err = MissingError(key);
+    } else if (ParentError(to) != kErrNone) {
+      err = kErrPathNotFound;
+    } else if (it->second->directory || Find(to) != nullptr) {
+      err = kErrAccessDenied;
+    } else {
+      nodes_[to] = it->second;  // one file, two names
     }
   }
-  if (auto temp = nodes_.find(r.temp); temp != nodes_.end()) {
-    if (plan.diskFree_) *plan.diskFree_ += temp->second->bytes.size();
-    nodes_.erase(temp);
+  return Record({Op::kLink, key, to, kNoFile, 0, err});
+}
+
+int MemoryPlatform::Flush(FileHandle h) {
+  Open* o = HandleOf(h);
+  std::string key = o ? o->key : std::string();
+  int err = Planned(Op::kFlush, o ? o->planKey : key);
+  if (err == kErrNone && o == nullptr) err = kErrInvalidHandle;
+  return Record({Op::kFlush, key, {}, h, 0, err});
+}
+
+int MemoryPlatform::CreateJournal(std::string_view directory, FileHandle* h, LongPath* name) {
+  std::string dir = FullName(directory);
+  for (int k = 1;; ++k) {
+    const std::string n = dir + "\\.mivok-" + std::to_string(processId) +
+                          (k == 1 ? std::string() : "-" + std::to_string(k)) + ".jnl";
+    if (Find(Key(n)) != nullptr) continue;
+    name->Assign(n);
+    return Create(n, h);
   }
-  return err;
+}
+
+bool MemoryPlatform::LeftoverJournal(std::string_view directory, LongPath* name) {
+  const std::string dir = Key(directory);
+  const std::string mine = ".MIVOK-" + std::to_string(processId);
+  for (const auto& [key, node] : nodes_) {
+    if (node->directory || ParentOf(key) != dir) continue;
+    const std::string base = key.substr(dir.size() + 1);
+    if (base.rfind(".MIVOK-", 0) != 0 || base.size() < 4 ||
+        base.compare(base.size() - 4, 4, ".JNL") != 0) {
+      continue;
+    }
+    // This process's own (it has none before it writes) is no leftover.
+    if (base.compare(0, mine.size(), mine) == 0 &&
+        (base.size() == mine.size() + 4 || base[mine.size()] == '-')) {
+      continue;
+    }
+    name->Assign(node->name);
+    return true;
+  }
+  return false;
+}
+
+void MemoryPlatform::HoldBreaks(bool hold) {
+  breaksHeld = hold;
+  if (hold) ++holds;
+}
+
+void MemoryPlatform::KillProcess() {
+  handles_.clear();
+  pending_.clear();
+  breaksHeld = false;
+  ++processId;
 }
 
 int MemoryPlatform::Identify(std::string_view path, FileIdentity* id) {
   const std::string key = Key(path);
   const Node* node = Find(key);
-  if (node == nullptr) return MissingError(key);
+  *id = FileIdentity();
+  if (node == nullptr) {
+    // Where it would be made: the directory, and the name in it.
+    const int err = MissingError(key);
+    if (err == kErrFileNotFound) {
+      const std::string parent = ParentOf(key);
+      const Node* dir = Find(parent);
+      id->exists = false;
+      id->device = static_cast<unsigned char>(key[0]);
+      id->index = dir ? dir->id : 0;
+      std::snprintf(id->name, sizeof id->name, "%s", key.substr(parent.size() + 1).c_str());
+    }
+    return err;
+  }
   id->device = static_cast<unsigned char>(key[0]);
   id->index = node->id;
   id->regular = !node->directory;
@@ -589,6 +682,8 @@ int MemoryPlatform::Identify(std::string_view path, FileIdentity* id) {
 }
 
 void MemoryPlatform::RemovePendingReplacements() {
+  // While a set is put in place its files are the journal's.
+  if (breaksHeld) return;
   for (const Replacement& r : pending_) {
     handles_.erase(r.handle);
     if (auto temp = nodes_.find(r.temp); temp != nodes_.end()) {

@@ -63,6 +63,8 @@ enum class Op {
   kSetAttributes,
   kReserve,
   kRelease,
+  kLink,
+  kFlush,
 };
 
 // What another program holding a file open lets us do with it, from the
@@ -152,11 +154,22 @@ class MemoryPlatform : public Platform {
   int Close(FileHandle h) override;
   int Rename(std::string_view from, std::string_view to) override;
   int Remove(std::string_view path) override;
-  // A replacement is "NAME.mivok-1.tmp" beside the file; the fault plan
-  // counts its create, writes, close and rename as calls on the file itself.
-  // A file held with kDenyReplace is written into in place.
+  // A replacement is "NAME.mivok-PID.tmp" beside the file (PID is
+  // processId; "-2" and on where that name is taken), its keep
+  // "NAME.mivok-PID.old"; the fault plan counts the new file's create,
+  // writes and close as calls on the file itself.  A file held with
+  // kDenyReplace is written into in place.
   int CreateReplacement(std::string_view path, FileHandle* h) override;
-  int CommitReplacement(FileHandle h, bool* inPlace) override;
+  int DescribeReplacement(FileHandle h, ReplacementNames* names) override;
+  int FinishReplacement(FileHandle h) override;
+  void ForgetReplacement(FileHandle h) override;
+  int Link(std::string_view existing, std::string_view newName) override;
+  int Flush(FileHandle h) override;
+  // The journal is "DIR\.mivok-PID.jnl"; one of another processId is a
+  // leftover of a run that is gone.
+  int CreateJournal(std::string_view directory, FileHandle* h, LongPath* name) override;
+  bool LeftoverJournal(std::string_view directory, LongPath* name) override;
+  void HoldBreaks(bool hold) override;
   int Identify(std::string_view path, FileIdentity* id) override;
   int GetAttributes(std::string_view path, std::uint16_t* attributes) override;
   int SetAttributes(std::string_view path, std::uint16_t attributes) override;
@@ -216,6 +229,16 @@ class MemoryPlatform : public Platform {
   std::vector<void*> reserved;
   std::vector<void*> released;
 
+  // ----- A run killed outright. -----
+  // The process ends without a word: its handles close, its replacements
+  // are forgotten with their files left where they are, and the next run
+  // gets a new process number.
+  void KillProcess();
+  int processId = 1;
+  // Whether requests to end are held now, and how often they were.
+  bool breaksHeld = false;
+  int holds = 0;
+
   // ----- What the test sets and reads. -----
   FaultPlan plan;
   std::vector<Call> calls;
@@ -252,6 +275,7 @@ class MemoryPlatform : public Platform {
     FileHandle handle;
     std::string temp;    // key of the new file
     std::string target;  // key of the file it replaces
+    ReplacementNames names;
   };
   std::vector<Replacement> pending_;
   Open* HandleOf(FileHandle h);

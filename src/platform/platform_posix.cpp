@@ -2,8 +2,10 @@
 // memory and process.  The console back ends are in console_posix.cpp.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -436,20 +438,24 @@ namespace {
 
 // The new files not yet in place: their names are removed at every end of
 // the run, by the signal handlers too, so they sit in fixed storage.  The
-// slots are small and their names apart, all zero at the start, so that the
-// storage costs memory only for the slots a run takes.
-constexpr std::size_t kPendingPath = 4096;
-char gPendingNames[16][2][kPendingPath];
+// slots are all zero at the start, so that the storage costs memory only
+// for the slots a run takes.
 struct PendingFile {
   volatile std::sig_atomic_t used;
-  int fd;  // set when the slot is taken
-  char* temp;
-  char* target;
+  int fd;  // the handle it was made with: the slot is found by it
+  volatile std::sig_atomic_t closed;
+  ReplacementNames names;
 };
 PendingFile gPending[16];
+// Set while a set is put in place: its files are the journal's then, and
+// no end of the run may take them away.
+volatile std::sig_atomic_t gCommitting = 0;
+// Why the last refusal was made, for the line under the error.
+const char* gRefusal = nullptr;
 
 constexpr const char* kTempMark = ".mivok-";
-constexpr const char* kTempEnd = ".tmp";
+constexpr std::size_t kNameMax = 255;  // bytes of one name in a directory
+constexpr int kMaxLinks = 40;          // links followed on the way, as the kernel does
 
 PendingFile* PendingFor(FileHandle h) {
   for (auto& f : gPending)
@@ -457,51 +463,175 @@ PendingFile* PendingFor(FileHandle h) {
   return nullptr;
 }
 
-// The file a name leads to, following links of the last component (a link
-// in a directory part leads the rename to the same place anyway).
-void FollowLinks(const char* path, char* out, std::size_t outSize) {
-  std::snprintf(out, outSize, "%s", path);
-  for (int hops = 0; hops < 40; ++hops) {
-    char link[4096];
-    ssize_t n = ::readlink(out, link, sizeof link - 1);
-    if (n < 0) return;
-    link[n] = '\0';
-    if (link[0] == '/') {
-      std::snprintf(out, outSize, "%s", link);
+bool HasControlByte(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  return false;
+}
+
+// The directory part ("." for a bare name) and the name.
+void SplitPath(const char* path, char* dir, std::size_t dirSize, const char** base) {
+  const char* slash = std::strrchr(path, '/');
+  *base = slash ? slash + 1 : path;
+  if (slash == nullptr) {
+    std::snprintf(dir, dirSize, ".");
+  } else if (slash == path) {
+    std::snprintf(dir, dirSize, "/");
+  } else {
+    std::snprintf(dir, dirSize, "%.*s", static_cast<int>(slash - path), path);
+  }
+}
+
+// The name the kernel resolves path to (links and all), read back from a
+// descriptor that names it; realpath where /proc is not there.  0 or errno.
+int KernelName(const char* path, char* out, std::size_t outSize, struct stat* st) {
+  int fd = ::open(path, O_PATH | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = 0;
+  if (::fstat(fd, st) != 0) err = errno;
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = err ? -1 : ::readlink(link, out, outSize - 1);
+  if (err == 0 && n > 0 && out[0] == '/') {
+    out[n] = '\0';
+  } else if (err == 0) {
+    char* r = ::realpath(path, nullptr);
+    if (r == nullptr) {
+      err = errno;
+    } else {
+      std::snprintf(out, outSize, "%s", r);
+      std::free(r);
+    }
+  }
+  ::close(fd);
+  return err;
+}
+
+// The kernel's rule for links in a sticky directory anyone may write to (a
+// shared /tmp): a link there is followed only by its owner, or when the
+// directory's owner owns it.  Applied here too where the system leaves it off.
+bool ProtectedLink(const char* linkPath) {
+  struct stat link, dir;
+  if (::lstat(linkPath, &link) != 0 || !S_ISLNK(link.st_mode)) return false;
+  char d[4096];
+  const char* base;
+  SplitPath(linkPath, d, sizeof d, &base);
+  if (::stat(d, &dir) != 0) return false;
+  const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+  return shared && link.st_uid != dir.st_uid && link.st_uid != ::geteuid();
+}
+
+// Where a name leads, as the kernel resolves it: the file's full name when
+// it exists, else the full name it would be made under (through a link that
+// leads nowhere yet, too), with st of the file or of its directory.
+int Resolve(const char* path, char* out, std::size_t outSize, struct stat* st, bool* exists) {
+  char next[4096];
+  std::snprintf(next, sizeof next, "%s", path);
+  for (int hops = 0;; ++hops) {
+    if (ProtectedLink(next)) {
+      gRefusal = "  Grund: fremder Link in einem Verzeichnis mit Sticky-Bit (protected_symlinks)";
+      return EACCES;
+    }
+    int err = KernelName(next, out, outSize, st);
+    if (err == 0) {
+      *exists = true;
+      return 0;
+    }
+    if (err != ENOENT) return err;
+    struct stat l;
+    char dir[4096];
+    const char* base;
+    SplitPath(next, dir, sizeof dir, &base);
+    if (::lstat(next, &l) == 0 && S_ISLNK(l.st_mode)) {
+      // A link to a name that is not there yet: the file is made there.
+      if (hops >= kMaxLinks) return ELOOP;
+      char link[4096];
+      ssize_t n = ::readlink(next, link, sizeof link - 1);
+      if (n < 0) return errno;
+      link[n] = '\0';
+      char joined[4096];
+      int w = link[0] == '/' ? std::snprintf(joined, sizeof joined, "%s", link)
+                             : std::snprintf(joined, sizeof joined, "%s/%s", dir, link);
+      if (w < 0 || w >= static_cast<int>(sizeof joined)) return ENAMETOOLONG;
+      std::memcpy(next, joined, static_cast<std::size_t>(w) + 1);
       continue;
     }
-    // A relative link is read from the link's own directory.
-    const char* slash = std::strrchr(out, '/');
-    std::size_t dirLen = slash ? static_cast<std::size_t>(slash - out + 1) : 0;
-    std::size_t linkLen = static_cast<std::size_t>(n);
-    if (dirLen + linkLen >= outSize) return;
-    std::memcpy(out + dirLen, link, linkLen + 1);
+    // A new name: its directory as the kernel resolves it, and the name.
+    if (*base == '\0') return EISDIR;
+    if (std::strlen(base) > kNameMax) return ENAMETOOLONG;
+    struct stat ds;
+    err = KernelName(dir, out, outSize, &ds);
+    if (err != 0) return err;
+    if (!S_ISDIR(ds.st_mode)) return ENOTDIR;
+    const std::size_t used = std::strlen(out);
+    const int w = std::snprintf(out + used, outSize - used, "%s%s", used > 1 ? "/" : "", base);
+    if (w < 0 || static_cast<std::size_t>(w) >= outSize - used) return ENAMETOOLONG;
+    *st = ds;
+    *exists = false;
+    return 0;
   }
 }
 
-// A leftover new file "NAME.mivok-PID.tmp" of a run that no longer lives.
-bool IsLeftover(const char* entry, const char* base) {
-  std::size_t bl = std::strlen(base), ml = std::strlen(kTempMark), el = std::strlen(kTempEnd);
-  std::size_t len = std::strlen(entry);
-  if (len <= bl + ml + el || std::strncmp(entry, base, bl) != 0) return false;
-  if (std::strncmp(entry + bl, kTempMark, ml) != 0) return false;
-  if (std::strcmp(entry + len - el, kTempEnd) != 0) return false;
+// The name "NAME.mivok-PID[-K]END" in dir, NAME cut so that the whole stays
+// within the 255 bytes a name may have.
+void NameBeside(const char* dir, const char* base, int k, const char* end, char* out,
+                std::size_t outSize) {
+  char suffix[64];
+  const long pid = static_cast<long>(::getpid());
+  if (k == 0) {
+    std::snprintf(suffix, sizeof suffix, "%s%ld%s", kTempMark, pid, end);
+  } else {
+    std::snprintf(suffix, sizeof suffix, "%s%ld-%d%s", kTempMark, pid, k, end);
+  }
+  std::size_t keep = std::strlen(base);
+  const std::size_t room = kNameMax - std::strlen(suffix);
+  if (keep > room) {
+    keep = room;
+    // Not in the middle of a character of a UTF-8 name.
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+  }
+  std::snprintf(out, outSize, "%s%s%.*s%s", dir, std::strcmp(dir, "/") == 0 ? "" : "/",
+                static_cast<int>(keep), base, suffix);
+}
+
+// The process number in "<anything>.mivok-PID[-K]END", or 0.
+long MarkedPid(const char* entry, const char* end) {
+  const char* mark = nullptr;
+  for (const char* at = std::strstr(entry, kTempMark); at; at = std::strstr(at + 1, kTempMark))
+    mark = at;
+  if (mark == nullptr) return 0;
+  const std::size_t el = std::strlen(end), len = std::strlen(entry);
+  if (std::strcmp(entry + len - el, end) != 0) return 0;
+  const char* c = mark + std::strlen(kTempMark);
+  const char* stop = entry + len - el;
   long pid = 0;
-  for (const char* c = entry + bl + ml; c < entry + len - el; ++c) {
-    if (*c < '0' || *c > '9' || pid > 99999999) return false;
+  for (; c < stop && *c != '-'; ++c) {
+    if (*c < '0' || *c > '9' || pid > 99999999) return 0;
     pid = pid * 10 + (*c - '0');
   }
-  if (pid <= 0 || pid == ::getpid()) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  if (c < stop) {  // "-K"
+    if (++c == stop) return 0;
+    for (; c < stop; ++c)
+      if (*c < '0' || *c > '9') return 0;
+  }
+  return pid;
 }
 
-void RemoveLeftovers(const char* dir, const char* base) {
+bool Gone(long pid) {
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes new files and second names that runs which are gone left in dir.
+// (Their journals were seen to before this run began to write.)
+void RemoveLeftovers(const char* dir) {
   DIR* d = ::opendir(dir);
   if (d == nullptr) return;
   while (dirent* e = ::readdir(d)) {
-    if (!IsLeftover(e->d_name, base)) continue;
+    long pid = MarkedPid(e->d_name, ".tmp");
+    if (pid == 0) pid = MarkedPid(e->d_name, ".old");
+    if (pid == 0 || pid == ::getpid() || !Gone(pid)) continue;
     char p[8192];
-    std::snprintf(p, sizeof p, "%s%s", dir, e->d_name);
+    std::snprintf(p, sizeof p, "%s/%s", dir, e->d_name);
     struct stat st;
     if (::lstat(p, &st) == 0 && S_ISREG(st.st_mode)) ::unlink(p);
   }
@@ -522,19 +652,87 @@ int OpenDevice(const char* path, FileHandle* h) {
   return 0;
 }
 
+// Whether an existing file can be renamed over; 0, or the errno a rename
+// would fail with, and the reason kept for the message.
+int CheckReplaceable(const char* target, const char* dir, const struct stat& st) {
+  struct stat ds;
+  if (::stat(dir, &ds) != 0) return errno;
+  // Only the owner of the file or of the directory may replace a file in a
+  // sticky directory.
+  const uid_t me = ::geteuid();
+  if ((ds.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && ds.st_uid != me) {
+    gRefusal = "  Grund: fremde Datei in einem Verzeichnis mit Sticky-Bit";
+    return EPERM;
+  }
+  // A file (or directory) that may only be added to, or not changed at all.
+  for (const char* p : {target, dir}) {
+    int fd = ::open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    int flags = 0;
+    const bool got = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    if (got && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL))) {
+      gRefusal = p == target ? "  Grund: Datei ist unveraenderlich oder nur zum Anhaengen (chattr)"
+                             : "  Grund: Verzeichnis ist unveraenderlich oder nur zum Anhaengen";
+      return EPERM;
+    }
+  }
+  // A file system mounted on the name itself (a bind mount of one file).
+  struct statx sx;
+  const bool mountRoot =
+      ::statx(AT_FDCWD, target, AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &sx) == 0 &&
+      (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+      (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+  if (mountRoot || st.st_dev != ds.st_dev) {
+    gRefusal = "  Grund: auf dem Namen ist ein Dateisystem eingehaengt";
+    return EBUSY;
+  }
+  return 0;
+}
+
+// A directory to make the new file in for a file written in place: that of
+// the name as given, else the system's place for temporary files.
+void PlaceForCopies(const char* named, char* out, std::size_t outSize) {
+  char dir[4096];
+  const char* base;
+  SplitPath(named, dir, sizeof dir, &base);
+  if (::access(dir, W_OK | X_OK) == 0) {
+    std::snprintf(out, outSize, "%s", dir);
+    return;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::snprintf(out, outSize, "%s", tmp && *tmp ? tmp : "/tmp");
+}
+
+// The directory a program path names, without its trailing separator.
+void DirectoryOf(std::string_view directory, char* d, std::size_t size) {
+  HostPath(directory, d, size);
+  std::size_t dl = std::strlen(d);
+  while (dl > 1 && d[dl - 1] == '/') d[--dl] = '\0';
+  if (dl == 0) std::snprintf(d, size, ".");
+}
+
 }  // namespace
 
 void RemovePendingReplacements() {
   // Only calls that are safe in a signal handler.
+  if (gCommitting) return;
   for (auto& f : gPending) {
     if (!f.used) continue;
-    if (f.fd >= 0) ::close(f.fd);
-    ::unlink(f.temp);
+    if (f.fd >= 0 && !f.closed) ::close(f.fd);
+    ::unlink(f.names.temp.data);
     Forget(f);
   }
 }
 
+std::string_view HostPlatform::RefusalReason() {
+  return gRefusal ? std::string_view(gRefusal) : std::string_view();
+}
+
 int HostPlatform::CreateReplacement(std::string_view path, FileHandle* h) {
+  gRefusal = nullptr;
+  // A name with a control byte (a NUL would end it early) is no name.
+  if (HasControlByte(path)) return kErrPathNotFound;
   char p[4096];
   HostPath(path, p, sizeof p);
   PendingFile* slot = nullptr;
@@ -544,58 +742,79 @@ int HostPlatform::CreateReplacement(std::string_view path, FileHandle* h) {
     break;
   }
   if (slot == nullptr) return kErrTooManyOpenFiles;
-  slot->temp = gPendingNames[slot - gPending][0];
-  slot->target = gPendingNames[slot - gPending][1];
-  FollowLinks(p, slot->target, kPendingPath);
-  const char* t = slot->target;
-  const char* slash = std::strrchr(t, '/');
-  const char* base = slash ? slash + 1 : t;
+  ReplacementNames& n = slot->names;
+  n = ReplacementNames();
   // The name must be a file: an empty one is only the directory.
-  if (*base == '\0') return kErrAccessDenied;
-  char dir[4096];
-  std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(base - t), t);
+  const std::size_t pl = std::strlen(p);
+  if (pl == 0 || p[pl - 1] == '/') return kErrAccessDenied;
   struct stat st;
-  if (::stat(dir[0] ? dir : ".", &st) != 0) {
-    return errno == ENOENT ? kErrPathNotFound : DosErrorFromErrno(errno, true);
+  bool exists = false;
+  int err = Resolve(p, n.target.data, LongPath::kCapacity, &st, &exists);
+  if (err != 0) {
+    return err == ENOENT   ? kErrPathNotFound
+           : err == EISDIR ? kErrAccessDenied
+                           : DosErrorFromErrno(err, true);
   }
-  if (!S_ISDIR(st.st_mode)) return kErrPathNotFound;
+  n.target.len = std::strlen(n.target.data);
+  char dir[4096];
+  const char* base;
+  SplitPath(n.target.data, dir, sizeof dir, &base);
+  n.oldExists = exists;
   // What a create of the name itself would have refused stays refused.
-  if (::stat(t, &st) == 0) {
+  if (exists) {
     if (S_ISDIR(st.st_mode)) return kErrAccessDenied;
-    if (::access(t, W_OK) != 0) return DosErrorFromErrno(errno, true);
-    if (!S_ISREG(st.st_mode)) return OpenDevice(t, h);
+    if (::access(n.target.data, W_OK) != 0) return DosErrorFromErrno(errno, true);
+    if (!S_ISREG(st.st_mode)) return OpenDevice(n.target.data, h);
   }
-  RemoveLeftovers(dir[0] ? dir : "./", base);
-  int written = std::snprintf(slot->temp, kPendingPath, "%s%s%ld%s", t, kTempMark,
-                              static_cast<long>(::getpid()), kTempEnd);
-  if (written < 0 || static_cast<std::size_t>(written) >= kPendingPath) {
-    return kErrPathNotFound;
+  if (::access(dir, W_OK | X_OK) != 0) {
+    // The directory closed, the file open: written in place.
+    if (!exists || (errno != EACCES && errno != EROFS)) return DosErrorFromErrno(errno, true);
+    n.inPlace = true;
+  } else if (exists) {
+    err = CheckReplaceable(n.target.data, dir, st);
+    if (err != 0) return DosErrorFromErrno(err, true);
+  }
+  char copies[4096];
+  if (n.inPlace) {
+    PlaceForCopies(p, copies, sizeof copies);
+  } else {
+    std::snprintf(copies, sizeof copies, "%s", dir);
+    RemoveLeftovers(dir);
   }
   // Registered before it exists, so that no end of the run can miss it.
   slot->fd = -1;
+  slot->closed = 0;
   slot->used = 1;
   int fd = -1;
-  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
-    fd = ::open(slot->temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    // A file of our own name is one that an earlier process of this number
-    // left behind.
-    if (fd < 0 && errno == EEXIST && attempt == 0) ::unlink(slot->temp);
+  for (int k = 0; k < 100 && fd < 0; ++k) {
+    NameBeside(copies, base, k, ".tmp", n.temp.data, LongPath::kCapacity);
+    NameBeside(copies, base, k, ".old", n.keep.data, LongPath::kCapacity);
+    // Never another's file: a name in use gets the next number.
+    fd = ::open(n.temp.data, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    int err = errno;
+    const int e = errno;
     Forget(*slot);
-    return err == ENOENT ? kErrPathNotFound : DosErrorFromErrno(err, true);
+    return e == ENOENT ? kErrPathNotFound : DosErrorFromErrno(e, true);
   }
+  n.temp.len = std::strlen(n.temp.data);
+  n.keep.len = std::strlen(n.keep.data);
   slot->fd = fd;
   *h = fd;
   return 0;
 }
 
-int HostPlatform::CommitReplacement(FileHandle h, bool* inPlace) {
-  *inPlace = false;
-  ConCheckBreak(con_);  // the last moment a break keeps the old file
+int HostPlatform::DescribeReplacement(FileHandle h, ReplacementNames* names) {
   PendingFile* f = PendingFor(h);
-  if (f == nullptr) return Close(h);  // a device written as it is
+  if (f == nullptr) return kErrInvalidHandle;
+  *names = f->names;
+  return 0;
+}
+
+int HostPlatform::FinishReplacement(FileHandle h) {
+  PendingFile* f = PendingFor(h);
+  if (f == nullptr) return kErrInvalidHandle;
   int err = 0;
   if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
   // The old file's owner, group and permissions; a new name gets what the
@@ -604,33 +823,125 @@ int HostPlatform::CommitReplacement(FileHandle h, bool* inPlace) {
   // leaves the bulletins to the BBS's account; for anyone else a refusal
   // leaves the file the run's own, as a new file is.
   struct stat st;
-  if (err == 0 && ::stat(f->target, &st) == 0) {
+  if (err == 0 && !f->names.inPlace && ::stat(f->names.target.data, &st) == 0) {
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
       if (::fchown(f->fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) err = errno;
     }
     if (err == 0 && ::fchmod(f->fd, st.st_mode & 07777) != 0) err = errno;
   }
   if (::close(f->fd) != 0 && errno != EINTR && err == 0) err = errno;
-  f->fd = -1;
-  if (err == 0 && ::rename(f->temp, f->target) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(f->temp);
-    Forget(*f);
-    return DosErrorFromErrno(err, true);
-  }
-  Forget(*f);
+  // The number stays the slot's: the set is told by the handles it was made with.
+  f->closed = 1;
+  return DosErrorFromErrno(err, true);
+}
+
+void HostPlatform::ForgetReplacement(FileHandle h) {
+  if (PendingFile* f = PendingFor(h)) Forget(*f);
+}
+
+int HostPlatform::Link(std::string_view existing, std::string_view newName) {
+  char a[4096], b[4096];
+  HostPath(existing, a, sizeof a);
+  HostPath(newName, b, sizeof b);
+  if (::link(a, b) != 0) return DosErrorFromErrno(errno, true);
   return 0;
 }
 
+int HostPlatform::Flush(FileHandle h) {
+  if (::fsync(static_cast<int>(h)) != 0 && errno != EINVAL && errno != EROFS)
+    return DosErrorFromErrno(errno, true);
+  return 0;
+}
+
+int HostPlatform::CreateJournal(std::string_view directory, FileHandle* h, LongPath* name) {
+  char d[4096];
+  DirectoryOf(directory, d, sizeof d);
+  for (int k = 0; k < 100; ++k) {
+    NameBeside(d, "", k, ".jnl", name->data, LongPath::kCapacity);
+    name->len = std::strlen(name->data);
+    int fd = ::open(name->data, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd >= 0) {
+      *h = fd;
+      return 0;
+    }
+    if (errno != EEXIST) return DosErrorFromErrno(errno, true);
+  }
+  return kErrAccessDenied;
+}
+
+bool HostPlatform::LeftoverJournal(std::string_view directory, LongPath* name) {
+  char d[4096];
+  DirectoryOf(directory, d, sizeof d);
+  DIR* dir = ::opendir(d);
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (dirent* e = ::readdir(dir)) {
+    const long pid = MarkedPid(e->d_name, ".jnl");
+    // One of this process's own number was left by an earlier process that
+    // had it: a run has no journal before it writes.
+    if (pid == 0 || (pid != ::getpid() && !Gone(pid))) continue;
+    char p[8192];
+    std::snprintf(p, sizeof p, "%s/%s", d, e->d_name);
+    struct stat st;
+    if (::lstat(p, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    name->Assign(p);
+    found = true;
+    break;
+  }
+  ::closedir(dir);
+  return found;
+}
+
+void HostPlatform::HoldBreaks(bool hold) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, s);
+  if (hold) {
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+    gCommitting = 1;
+  } else {
+    gCommitting = 0;
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  }
+}
+
 int HostPlatform::Identify(std::string_view path, FileIdentity* id) {
+  *id = FileIdentity();
+  gRefusal = nullptr;
+  if (HasControlByte(path)) {
+    id->unresolved = true;
+    return kErrPathNotFound;
+  }
   char p[4096];
   HostPath(path, p, sizeof p);
   struct stat st;
-  if (::stat(p, &st) != 0) return DosErrorFromErrno(errno, false);
-  id->device = static_cast<std::uint64_t>(st.st_dev);
-  id->index = static_cast<std::uint64_t>(st.st_ino);
-  id->regular = S_ISREG(st.st_mode);
-  return 0;
+  if (::stat(p, &st) == 0) {
+    id->device = static_cast<std::uint64_t>(st.st_dev);
+    id->index = static_cast<std::uint64_t>(st.st_ino);
+    id->regular = S_ISREG(st.st_mode);
+    return 0;
+  }
+  int e = errno;
+  if (e == ENOENT) {
+    // Where a new file of that name would be made.
+    char full[4096];
+    bool exists = false;
+    e = Resolve(p, full, sizeof full, &st, &exists);
+    if (e == 0) {
+      const char* slash = std::strrchr(full, '/');
+      id->exists = false;
+      id->device = static_cast<std::uint64_t>(st.st_dev);
+      id->index = static_cast<std::uint64_t>(st.st_ino);
+      const char* base = slash ? slash + 1 : full;
+      const std::size_t n =
+          std::strlen(base) < sizeof id->name ? std::strlen(base) : sizeof id->name - 1;
+      std::memcpy(id->name, base, n);
+      id->name[n] = '\0';
+      return kErrFileNotFound;
+    }
+  }
+  id->unresolved = e == ELOOP || e == ENOTDIR;
+  return e == ENOENT ? kErrPathNotFound : DosErrorFromErrno(e, false);
 }
 
 int HostPlatform::Write(FileHandle h, const char* data, std::size_t n) {

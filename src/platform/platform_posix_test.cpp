@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/replace_set.h"
 
 namespace mivok {
 namespace {
@@ -117,7 +118,7 @@ TEST_F(PosixPlatformTest, ReplacementKeepsModeAndLinkAndLeavesNoTemporaryFile) {
   ASSERT_EQ(sys_.Write(h, "new", 3), 0);
   EXPECT_EQ(Contents("REAL.BBS"), "old");
   bool inPlace = true;
-  ASSERT_EQ(sys_.CommitReplacement(h, &inPlace), 0);
+  ASSERT_EQ(CommitReplacement(sys_, h, &inPlace), 0);
   EXPECT_FALSE(inPlace);
   EXPECT_EQ(Contents("REAL.BBS"), "new");
   EXPECT_TRUE(std::filesystem::is_symlink(Path("LINK.BBS")));
@@ -160,7 +161,7 @@ TEST_F(PosixPlatformTest, LeftoversOfRunsThatAreGoneAreRemoved) {
   FileHandle h = kNoFile;
   ASSERT_EQ(sys_.CreateReplacement(Path("IN.BBS"), &h), 0);
   bool inPlace = false;
-  ASSERT_EQ(sys_.CommitReplacement(h, &inPlace), 0);
+  ASSERT_EQ(CommitReplacement(sys_, h, &inPlace), 0);
   EXPECT_FALSE(Exists(dead));
   EXPECT_TRUE(Exists(alive));
   EXPECT_TRUE(Exists("IN.BBS.mivok-notes.tmp"));

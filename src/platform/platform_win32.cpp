@@ -10,6 +10,7 @@
 #endif
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -178,15 +179,6 @@ int HostPlatform::Close(FileHandle h) {
   return 0;
 }
 
-int HostPlatform::Rename(std::string_view from, std::string_view to) {
-  wchar_t wideFrom[kMaxWidePath], wideTo[kMaxWidePath];
-  if (!Cp437ToWide(from, wideFrom, kMaxWidePath) || !Cp437ToWide(to, wideTo, kMaxWidePath))
-    return kErrPathNotFound;
-  if (!::MoveFileExW(wideFrom, wideTo, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return DosErrorFromWin32(::GetLastError(), true);
-  return 0;
-}
-
 int HostPlatform::Remove(std::string_view path) {
   wchar_t wide[kMaxWidePath];
   if (!Cp437ToWide(path, wide, kMaxWidePath)) return kErrPathNotFound;
@@ -200,17 +192,21 @@ namespace {
 
 // The new files not yet in place, removed at every end of the run: global
 // because the console's control handler, on a thread of its own, removes
-// them too.
+// them too.  Their names are kept as the program writes them (code page
+// 437), as the set commit speaks them, and as the system's wide ones.
 struct PendingFile {
-  bool used;      // all zero at the start: no room in the program's data
-  HANDLE handle;  // set when the slot is taken
+  bool used;  // all zero at the start: no room in the program's data
+  bool closed;
+  HANDLE handle;  // set when the slot is taken; the slot is found by it
   wchar_t temp[kMaxWidePath];
-  wchar_t target[kMaxWidePath];
+  ReplacementNames names;
 };
 PendingFile gPending[16];
+// Set while a set is put in place: its files are the journal's then.
+volatile LONG gCommitting = 0;
 
-constexpr const wchar_t* kTempMark = L".mivok-";
-constexpr const wchar_t* kTempEnd = L".tmp";
+constexpr const char* kTempMark = ".mivok-";
+constexpr std::size_t kNameMax = 255;
 
 PendingFile* PendingFor(FileHandle h) {
   for (auto& f : gPending)
@@ -218,47 +214,58 @@ PendingFile* PendingFor(FileHandle h) {
   return nullptr;
 }
 
-// The file a name leads to, links followed; the name itself when it leads
-// to none yet.
-void FinalName(const wchar_t* path, wchar_t* out, std::size_t outSize) {
-  ::lstrcpynW(out, path, static_cast<int>(outSize));
-  HANDLE f = ::CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return;
-  DWORD n = ::GetFinalPathNameByHandleW(f, out, static_cast<DWORD>(outSize), FILE_NAME_NORMALIZED);
-  if (n == 0 || n >= outSize) ::lstrcpynW(out, path, static_cast<int>(outSize));
-  ::CloseHandle(f);
+// The process number in "<anything>.mivok-PID[-K]END" (wide), or 0.
+unsigned long MarkedPid(const wchar_t* entry, const wchar_t* end) {
+  const wchar_t* mark = nullptr;
+  for (const wchar_t* at = std::wcsstr(entry, L".mivok-"); at; at = std::wcsstr(at + 1, L".mivok-"))
+    mark = at;
+  if (mark == nullptr) return 0;
+  const std::size_t el = std::wcslen(end), len = std::wcslen(entry);
+  if (len < el || ::lstrcmpiW(entry + len - el, end) != 0) return 0;
+  unsigned long pid = 0;
+  for (const wchar_t* c = mark + 7; c < entry + len - el && *c != L'-'; ++c) {
+    if (*c < L'0' || *c > L'9' || pid > 99999999) return 0;
+    pid = pid * 10 + static_cast<unsigned long>(*c - L'0');
+  }
+  return pid;
 }
 
-// Removes "NAME.mivok-PID.tmp" files beside target whose run is gone.
+bool Gone(unsigned long pid) {
+  if (pid == 0 || pid == ::GetCurrentProcessId()) return false;
+  HANDLE proc = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (proc != nullptr) {
+    // Still running, unless it has ended and only its handle lives on.
+    bool ended = ::WaitForSingleObject(proc, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(proc);
+    return ended;
+  }
+  return ::GetLastError() == ERROR_INVALID_PARAMETER;  // else there, but not ours to look at
+}
+
+// The directory part of a wide path, with its separator ("" for a bare name).
+std::size_t DirLength(const wchar_t* path) {
+  const wchar_t* slash = std::wcsrchr(path, L'\\');
+  const wchar_t* other = std::wcsrchr(path, L'/');
+  if (other > slash) slash = other;
+  return slash ? static_cast<std::size_t>(slash - path + 1) : 0;
+}
+
+// Removes new files and second names beside target that runs which are
+// gone left; their journals were seen to before this run began to write.
 void RemoveLeftovers(const wchar_t* target) {
+  const std::size_t dirLen = DirLength(target);
+  if (dirLen + 16 >= kMaxWidePath) return;
   wchar_t pattern[kMaxWidePath];
-  if (::lstrlenW(target) + 16 >= static_cast<int>(kMaxWidePath)) return;
-  ::lstrcpyW(pattern, target);
-  ::lstrcatW(pattern, kTempMark);
-  ::lstrcatW(pattern, L"*");
-  ::lstrcatW(pattern, kTempEnd);
-  const wchar_t* slash = std::wcsrchr(target, L'\\');
-  const std::size_t dirLen = slash ? static_cast<std::size_t>(slash - target + 1) : 0;
+  std::wmemcpy(pattern, target, dirLen);
+  ::lstrcpyW(pattern + dirLen, L"*.mivok-*");
   WIN32_FIND_DATAW fd;
   HANDLE h = ::FindFirstFileW(pattern, &fd);
   if (h == INVALID_HANDLE_VALUE) return;
-  const std::size_t baseLen = std::wcslen(target) - dirLen + std::wcslen(kTempMark);
   do {
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    const wchar_t* digits = fd.cFileName + baseLen;
-    if (std::wcslen(fd.cFileName) <= baseLen) continue;
-    unsigned long pid = std::wcstoul(digits, nullptr, 10);
-    if (pid == 0 || pid == ::GetCurrentProcessId()) continue;
-    HANDLE proc = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (proc != nullptr) {
-      // Still running, unless it has ended and only its handle lives on.
-      bool ended = ::WaitForSingleObject(proc, 0) == WAIT_OBJECT_0;
-      ::CloseHandle(proc);
-      if (!ended) continue;
-    } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
-      continue;  // there, but not ours to look at
-    }
+    unsigned long pid = MarkedPid(fd.cFileName, L".tmp");
+    if (pid == 0) pid = MarkedPid(fd.cFileName, L".old");
+    if (!Gone(pid)) continue;
     wchar_t old[kMaxWidePath];
     if (dirLen + std::wcslen(fd.cFileName) >= kMaxWidePath) continue;
     std::wmemcpy(old, target, dirLen);
@@ -278,56 +285,34 @@ bool HeldOpen(DWORD err) {
          err == ERROR_LOCK_VIOLATION;
 }
 
-// Puts temp in the place of target in one step, with the old file's
-// attribute bits (archive set: the content is new).  A move rather than
-// ReplaceFile, which can leave a backup file of its own beside the bulletin
-// when the old one is held open.
-DWORD ReplaceOnce(const wchar_t* temp, const wchar_t* target) {
-  const DWORD old = ::GetFileAttributesW(target);
-  if (old != INVALID_FILE_ATTRIBUTES) {
-    const DWORD keep = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | kKeptAttributes;
-    ::SetFileAttributesW(temp, (old & keep) | FILE_ATTRIBUTE_ARCHIVE);
+// "NAME.mivok-PID[-K]END" for the program path name, NAME cut so that the
+// last part stays within 255 characters.
+void NameBeside(std::string_view name, int k, const char* end, LongPath* out) {
+  char suffix[64];
+  const unsigned long pid = ::GetCurrentProcessId();
+  if (k == 0) {
+    std::snprintf(suffix, sizeof suffix, "%s%lu%s", kTempMark, pid, end);
+  } else {
+    std::snprintf(suffix, sizeof suffix, "%s%lu-%d%s", kTempMark, pid, k, end);
   }
-  return ::MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-             ? ERROR_SUCCESS
-             : ::GetLastError();
-}
-
-// The old way, for a file the BBS holds open: its content overwritten.
-DWORD CopyInPlace(const wchar_t* temp, const wchar_t* target) {
-  HANDLE from = ::CreateFileW(temp, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (from == INVALID_HANDLE_VALUE) return ::GetLastError();
-  HANDLE to = ::CreateFileW(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD err = to == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
-  std::vector<char> buf(64 * 1024);
-  while (err == ERROR_SUCCESS) {
-    DWORD got = 0, put = 0;
-    if (!::ReadFile(from, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) {
-      err = ::GetLastError();
-    } else if (got == 0) {
-      break;
-    } else if (!::WriteFile(to, buf.data(), got, &put, nullptr)) {
-      err = ::GetLastError();
-    } else if (put != got) {
-      err = ERROR_DISK_FULL;
-    }
-  }
-  if (err == ERROR_SUCCESS && !::SetEndOfFile(to)) err = ::GetLastError();
-  if (to != INVALID_HANDLE_VALUE && !::CloseHandle(to) && err == ERROR_SUCCESS) {
-    err = ::GetLastError();
-  }
-  ::CloseHandle(from);
-  return err;
+  std::size_t base = name.size();
+  while (base > 0 && name[base - 1] != '\\' && name[base - 1] != '/' && name[base - 1] != ':')
+    --base;
+  std::size_t keep = name.size() - base;
+  const std::size_t room = kNameMax - std::strlen(suffix);
+  if (keep > room) keep = room;
+  char buf[LongPath::kCapacity];
+  std::snprintf(buf, sizeof buf, "%.*s%s", static_cast<int>(base + keep), name.data(), suffix);
+  out->Assign(buf);
 }
 
 }  // namespace
 
 void RemovePendingReplacements() {
+  if (gCommitting) return;
   for (auto& f : gPending) {
     if (!f.used) continue;
-    if (f.handle != INVALID_HANDLE_VALUE) ::CloseHandle(f.handle);
+    if (f.handle != INVALID_HANDLE_VALUE && !f.closed) ::CloseHandle(f.handle);
     ::DeleteFileW(f.temp);
     Forget(f);
   }
@@ -338,6 +323,9 @@ int HostPlatform::CreateReplacement(std::string_view path, FileHandle* h) {
   for (auto& f : gPending)
     if (!f.used) slot = &f;
   if (slot == nullptr) return kErrTooManyOpenFiles;
+  // A name with a control byte is no name.
+  for (char c : path)
+    if (static_cast<unsigned char>(c) < 0x20) return kErrPathNotFound;
   wchar_t wide[kMaxWidePath];
   if (!Cp437ToWide(path, wide, kMaxWidePath)) return kErrPathNotFound;
   // The name must be a file: an empty one is only the directory.
@@ -354,71 +342,169 @@ int HostPlatform::CreateReplacement(std::string_view path, FileHandle* h) {
     }
     ::CloseHandle(device);
   }
-  FinalName(wide, slot->target, kMaxWidePath);
-  DWORD a = ::GetFileAttributesW(slot->target);
+  DWORD a = ::GetFileAttributesW(wide);
   // What a create of the name itself would have refused stays refused.
   if (a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
     return kErrAccessDenied;
   }
-  RemoveLeftovers(slot->target);
-  wchar_t pid[16];
-  std::swprintf(pid, 16, L"%lu", static_cast<unsigned long>(::GetCurrentProcessId()));
-  if (std::wcslen(slot->target) + 32 >= kMaxWidePath) return kErrPathNotFound;
-  ::lstrcpyW(slot->temp, slot->target);
-  ::lstrcatW(slot->temp, kTempMark);
-  ::lstrcatW(slot->temp, pid);
-  ::lstrcatW(slot->temp, kTempEnd);
+  ReplacementNames& names = slot->names;
+  names = ReplacementNames();
+  names.target.Assign(path);
+  names.oldExists = a != INVALID_FILE_ATTRIBUTES;
+  // A BBS showing the bulletin to a caller holds it open: written into then.
+  names.inPlaceWhenHeld = true;
+  RemoveLeftovers(wide);
+  slot->closed = false;
   slot->handle = INVALID_HANDLE_VALUE;
-  slot->used = true;
   HANDLE f = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 2 && f == INVALID_HANDLE_VALUE; ++attempt) {
+  DWORD err = ERROR_FILE_EXISTS;
+  for (int k = 0; k < 100 && err == ERROR_FILE_EXISTS; ++k) {
+    NameBeside(path, k, ".tmp", &names.temp);
+    NameBeside(path, k, ".old", &names.keep);
+    if (!Cp437ToWide(names.temp.view(), slot->temp, kMaxWidePath)) return kErrPathNotFound;
+    // Registered before it exists, so that no end of the run can miss it.
+    slot->used = true;
+    // Never another's file: a name in use gets the next number.
     f = ::CreateFileW(slot->temp, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    // One of our own name was left by an earlier process of this number.
-    if (f == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS && attempt == 0) {
-      ::DeleteFileW(slot->temp);
-    }
+    err = f == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+    if (err != ERROR_SUCCESS) slot->used = false;
   }
   if (f == INVALID_HANDLE_VALUE) {
-    DWORD err = ::GetLastError();
     Forget(*slot);
     return err == ERROR_FILE_NOT_FOUND ? kErrPathNotFound : DosErrorFromWin32(err, true);
   }
+  slot->used = true;
   slot->handle = f;
   *h = reinterpret_cast<FileHandle>(f);
   return 0;
 }
 
-int HostPlatform::CommitReplacement(FileHandle h, bool* inPlace) {
-  *inPlace = false;
+int HostPlatform::DescribeReplacement(FileHandle h, ReplacementNames* names) {
   PendingFile* f = PendingFor(h);
-  if (f == nullptr) return Close(h);  // a device written as it is
+  if (f == nullptr) return kErrInvalidHandle;
+  *names = f->names;
+  return 0;
+}
+
+int HostPlatform::FinishReplacement(FileHandle h) {
+  PendingFile* f = PendingFor(h);
+  if (f == nullptr) return kErrInvalidHandle;
   DWORD err = ::FlushFileBuffers(f->handle) ? ERROR_SUCCESS : ::GetLastError();
   if (!::CloseHandle(f->handle) && err == ERROR_SUCCESS) err = ::GetLastError();
-  f->handle = INVALID_HANDLE_VALUE;
-  if (err == ERROR_SUCCESS) {
-    // A BBS showing the bulletin to a caller holds it open for a moment.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      err = ReplaceOnce(f->temp, f->target);
-      if (err == ERROR_SUCCESS || !HeldOpen(err)) break;
-      ::Sleep(100);
-    }
-    if (err != ERROR_SUCCESS && HeldOpen(err)) {
-      err = CopyInPlace(f->temp, f->target);
-      if (err == ERROR_SUCCESS) *inPlace = true;
-    }
-  }
-  ::DeleteFileW(f->temp);  // gone already when it took the old one's place
-  Forget(*f);
+  f->closed = true;
   return err == ERROR_SUCCESS ? 0 : DosErrorFromWin32(err, true);
 }
 
+void HostPlatform::ForgetReplacement(FileHandle h) {
+  if (PendingFile* f = PendingFor(h)) Forget(*f);
+}
+
+int HostPlatform::Rename(std::string_view from, std::string_view to) {
+  wchar_t wideFrom[kMaxWidePath], wideTo[kMaxWidePath];
+  if (!Cp437ToWide(from, wideFrom, kMaxWidePath) || !Cp437ToWide(to, wideTo, kMaxWidePath))
+    return kErrPathNotFound;
+  // The new file gets the old one's attribute bits (archive set: the
+  // content is new).  A move rather than ReplaceFile, which can leave a
+  // backup file of its own beside the bulletin when the old one is held.
+  const DWORD old = ::GetFileAttributesW(wideTo);
+  if (old != INVALID_FILE_ATTRIBUTES) {
+    const DWORD keep = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | kKeptAttributes;
+    ::SetFileAttributesW(wideFrom, (old & keep) | FILE_ATTRIBUTE_ARCHIVE);
+  }
+  DWORD err = ERROR_SUCCESS;
+  // A BBS showing the file to a caller holds it open for a moment.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    err = ::MoveFileExW(wideFrom, wideTo, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+              ? ERROR_SUCCESS
+              : ::GetLastError();
+    if (err == ERROR_SUCCESS || !HeldOpen(err) || old == INVALID_FILE_ATTRIBUTES) break;
+    ::Sleep(100);
+  }
+  return err == ERROR_SUCCESS ? 0 : DosErrorFromWin32(err, true);
+}
+
+int HostPlatform::Link(std::string_view existing, std::string_view newName) {
+  wchar_t a[kMaxWidePath], b[kMaxWidePath];
+  if (!Cp437ToWide(existing, a, kMaxWidePath) || !Cp437ToWide(newName, b, kMaxWidePath))
+    return kErrPathNotFound;
+  if (!::CreateHardLinkW(b, a, nullptr)) return DosErrorFromWin32(::GetLastError(), true);
+  return 0;
+}
+
+int HostPlatform::Flush(FileHandle h) {
+  if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(h)))
+    return DosErrorFromWin32(::GetLastError(), true);
+  return 0;
+}
+
+int HostPlatform::CreateJournal(std::string_view directory, FileHandle* h, LongPath* name) {
+  for (int k = 0; k < 100; ++k) {
+    Str dir(directory);
+    NameBeside(dir.view(), k, ".jnl", name);
+    wchar_t wide[kMaxWidePath];
+    if (!Cp437ToWide(name->view(), wide, kMaxWidePath)) return kErrPathNotFound;
+    HANDLE f = ::CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+      *h = reinterpret_cast<FileHandle>(f);
+      return 0;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) return DosErrorFromWin32(::GetLastError(), true);
+  }
+  return kErrAccessDenied;
+}
+
+bool HostPlatform::LeftoverJournal(std::string_view directory, LongPath* name) {
+  wchar_t pattern[kMaxWidePath];
+  Str p(directory);
+  p.Append("*.mivok-*.jnl");
+  if (!Cp437ToWide(p.view(), pattern, kMaxWidePath)) return false;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW(pattern, &fd);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool found = false;
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const unsigned long pid = MarkedPid(fd.cFileName, L".jnl");
+    // One of this process's own number is an earlier process's that had it.
+    if (pid == 0 || (pid != ::GetCurrentProcessId() && !Gone(pid))) continue;
+    Str full(directory);
+    full.Append(WideToCp437(fd.cFileName, std::wcslen(fd.cFileName)).view());
+    name->Assign(full.view());
+    found = true;
+  } while (!found && ::FindNextFileW(h, &fd));
+  ::FindClose(h);
+  return found;
+}
+
+std::string_view HostPlatform::RefusalReason() {
+  return {};
+}
+
+void HostPlatform::HoldBreaks(bool hold) {
+  // A break waits for the next screen output anyway; a closing window must
+  // not take the set's files away in the middle.
+  ::InterlockedExchange(&gCommitting, hold ? 1 : 0);
+}
+
 int HostPlatform::Identify(std::string_view path, FileIdentity* id) {
+  *id = FileIdentity();
+  for (char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      id->unresolved = true;
+      return kErrPathNotFound;
+    }
+  }
   wchar_t wide[kMaxWidePath];
   if (!Cp437ToWide(path, wide, kMaxWidePath)) return kErrPathNotFound;
   HANDLE f = ::CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return DosErrorFromWin32(::GetLastError(), false);
+  if (f == INVALID_HANDLE_VALUE) {
+    const DWORD err = ::GetLastError();
+    id->unresolved = err == ERROR_CANT_RESOLVE_FILENAME || err == ERROR_DIRECTORY;
+    return DosErrorFromWin32(err, false);
+  }
   BY_HANDLE_FILE_INFORMATION info;
   bool ok = ::GetFileInformationByHandle(f, &info) != 0;
   DWORD type = ::GetFileType(f);

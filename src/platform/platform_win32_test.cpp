@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/replace_set.h"
 #include "platform/text_win32.h"
 
 namespace mivok {
@@ -301,7 +302,7 @@ TEST_F(Win32PlatformTest, BulletinsAreReplacedWholeOrWrittenIntoWhenHeld) {
     FileHandle h = kNoFile;
     ASSERT_EQ(sys_.CreateReplacement(Path("in.avt"), &h), 0);
     ASSERT_EQ(sys_.Write(h, bytes.data(), bytes.size()), 0);
-    ASSERT_EQ(sys_.CommitReplacement(h, inPlace), 0);
+    ASSERT_EQ(CommitReplacement(sys_, h, inPlace), 0);
   };
   MakeFile("in.avt", "yesterday");
   bool inPlace = true;
