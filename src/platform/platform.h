@@ -90,6 +90,9 @@ struct ReplacementNames {
   // Where a rename is refused because another program holds the file open,
   // the content may be copied into it instead (Windows).
   bool inPlaceWhenHeld = false;
+  // The keep is a copy, never a second name of the same file (a file held
+  // open could not lose that name again).
+  bool keepByCopy = false;
 };
 
 struct Date {

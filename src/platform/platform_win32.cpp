@@ -353,6 +353,7 @@ int HostPlatform::CreateReplacement(std::string_view path, FileHandle* h) {
   names.oldExists = a != INVALID_FILE_ATTRIBUTES;
   // A BBS showing the bulletin to a caller holds it open: written into then.
   names.inPlaceWhenHeld = true;
+  names.keepByCopy = true;
   RemoveLeftovers(wide);
   slot->closed = false;
   slot->handle = INVALID_HANDLE_VALUE;

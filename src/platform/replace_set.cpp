@@ -153,7 +153,8 @@ bool Exists(Platform& sys, std::string_view path) {
 // Gives the old file its second name.
 int Keep(Platform& sys, const ReplacementNames& n) {
   if (!n.oldExists) return kErrNone;
-  if (!n.inPlace && sys.Link(n.target.view(), n.keep.view()) == kErrNone) return kErrNone;
+  if (!n.inPlace && !n.keepByCopy && sys.Link(n.target.view(), n.keep.view()) == kErrNone)
+    return kErrNone;
   // No second name on this file system (or a file written in place, whose
   // bytes change under every name): a copy.
   return Copy(sys, n.target.view(), n.keep.view());
@@ -168,9 +169,12 @@ int Put(Platform& sys, Entry& e, bool* inPlace) {
   int err = sys.Rename(n.temp.view(), n.target.view());
   if (err == kErrAccessDenied && n.inPlaceWhenHeld && n.oldExists) {
     // Held open by a reader (the BBS showing it): written into instead.  Its
-    // keep must then be a copy, as a link would change with it.
-    sys.Remove(n.keep.view());
-    err = Copy(sys, n.target.view(), n.keep.view());
+    // keep must then be a copy, as a second name would change with it.
+    err = kErrNone;
+    if (!n.keepByCopy) {
+      sys.Remove(n.keep.view());
+      err = Copy(sys, n.target.view(), n.keep.view());
+    }
     if (err == kErrNone) {
       e.names.inPlace = true;
       *inPlace = true;
