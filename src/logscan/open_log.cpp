@@ -15,7 +15,7 @@ namespace mivok {
 bool OpenLogShared(Platform& sys, TextFile& file, std::string_view path, std::size_t pathMax,
                    int* error) {
   std::string_view p = path.substr(0, pathMax);
-  int openError = TextOpen(file, sys, p);
+  int openError = TextOpen(file, sys, p, false);
 
   std::uint16_t saved = 0;
   bool haveSaved = sys.GetAttributes(p, &saved) == 0;

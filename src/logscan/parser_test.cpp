@@ -304,7 +304,7 @@ TEST_F(LogTest, ProgressMarksCountEveryKindOfLine) {
                               : other;
        },
        ""},
-      {"Ctrl-Z after the last", [](int) { return other; }, "\x1A" + other + other},
+      {"Ctrl-Z and padding after the last", [](int) { return other; }, "\x1A\x1A\0\0\x1A"s},
   };
   for (const Mix& mix : mixes) {
     for (int lines : {99, 100, 101, 199, 200, 299, 300, 399, 400, 401, 899, 900}) {
@@ -344,9 +344,7 @@ TEST_F(LogTest, GarbageNeverEndsTheRun) {
   std::mt19937 rng(1216);
   std::string garbage;
   for (int i = 0; i < 20000; ++i) {
-    char c = static_cast<char>(rng() & 0xFF);
-    if (c == '\x1A') c = '\0';  // Ctrl-Z would end the log here
-    garbage += c;
+    garbage += static_cast<char>(rng() & 0xFF);  // Ctrl-Z among them
   }
   std::string todayGarbage;
   for (int i = 0; i < 50; ++i)
@@ -377,9 +375,41 @@ TEST_F(LogTest, HugeLinesAndAMissingLastLineEnd) {
   EXPECT_EQ(Inbound().size(), 1u);
 }
 
-TEST_F(LogTest, CtrlZEndsTheLog) {
-  ParseLog(InStart() + kEnd + "\x1A" + kInSummary);
-  EXPECT_EQ(Inbound(), Rows{});
+// A Ctrl-Z ends a log only where nothing but Ctrl-Z and NUL bytes follow it
+// (the padding DOS copies leave); anywhere else, in a remote system's name
+// too, it is a byte like any other, and the sessions after it count.
+TEST_F(LogTest, CtrlZEndsTheLogOnlyBeforePaddingAlone) {
+  const std::string session = InStart() + kEnd + kInSummary;
+  const std::string cutShort = session.substr(0, session.size() - 2);  // no CR LF
+  const struct {
+    const char* what;
+    std::string log;
+    std::size_t sessions;
+  } cases[] = {
+      {"padding after the last line", session + "\x1A\x1A\0\0\x1A"s, 1},
+      {"padding right after the last line's text", cutShort + "\x1A\0\0"s, 1},
+      {"padding at the very end of a buffer", session + "\x1A"s + std::string(300000, '\0'), 1},
+      // The summary line is no summary then, but the log goes on.
+      {"before a summary", InStart() + kEnd + "\x1A" + kInSummary + session, 1},
+      {"padding, then a session", "\x1A\0\x1A\r\n"s + session, 1},
+      {"long padding, then a session", "\x1A"s + std::string(300000, '\0') + "\r\n" + session, 1},
+      {"padding cuts a session short", InStart() + kEnd + "\x1A\0"s, 0},
+  };
+  for (const auto& c : cases) {
+    FreshRun();
+    ParseLog(c.log);
+    EXPECT_EQ(Inbound().size(), c.sessions) << c.what;
+  }
+  FreshRun();
+  ParseLog(InStart() +
+           L("08:15:31",
+             "Name: Evil\x1A"
+             "BBS") +
+           kEnd + kInSummary + session);
+  ASSERT_EQ(Inbound().size(), 2u);
+  EXPECT_EQ(Inbound()[0].systemName,
+            "Evil\x1A"
+            "BBS");
 }
 
 TEST_F(LogTest, AbsurdNumbers) {

@@ -47,15 +47,17 @@ void TextAttach(TextFile& f, Platform& sys, FileHandle h, std::string_view name)
   f.pos = f.end = 0;
   f.atEnd = false;
   f.skipLf = false;
+  f.ctrlZEndsFile = true;
   f.longLine.Clear();
   f.maskBase = static_cast<std::size_t>(-1);
 }
 
-int TextOpen(TextFile& f, Platform& sys, std::string_view path) {
+int TextOpen(TextFile& f, Platform& sys, std::string_view path, bool ctrlZEndsFile) {
   FileHandle h = kNoFile;
   int err = sys.OpenRead(path, &h);
   if (err != 0) return err;
   TextAttach(f, sys, h, path);
+  f.ctrlZEndsFile = ctrlZEndsFile;
   return 0;
 }
 
@@ -127,6 +129,10 @@ static int ReadLineSlow(TextFile& f, std::string_view* line, bool* got) {
   f.longLine.Clear();
   bool inLine = false;  // any byte of this line consumed yet
   bool spilled = false;
+  // In a log, a Ctrl-Z and the Ctrl-Z and NUL bytes after it, until it is
+  // known whether anything else follows them (the first 255 are kept).
+  bool padding = false;
+  Str pad;
   for (;;) {
     if (f.pos == f.end) {
       int err = Fill(f);
@@ -139,6 +145,15 @@ static int ReadLineSlow(TextFile& f, std::string_view* line, bool* got) {
         }
         return 0;
       }
+    }
+    if (padding) {
+      while (f.pos < f.end && (f.buf[f.pos] == '\x1A' || f.buf[f.pos] == '\0'))
+        pad.Append(f.buf[f.pos++]);
+      if (f.pos == f.end) continue;  // the end of the file decides
+      // Something follows: the Ctrl-Z was a byte of the line like any other.
+      padding = false;
+      inLine = true;
+      f.longLine.Append(pad.view());
     }
     if (f.skipLf) {
       f.skipLf = false;
@@ -160,6 +175,16 @@ static int ReadLineSlow(TextFile& f, std::string_view* line, bool* got) {
     }
     char c = f.buf[stop];
     f.pos = stop;
+    if (c == '\x1A' && !f.ctrlZEndsFile) {
+      // Padding to the end ends the log; anything else after it, and the
+      // Ctrl-Z is part of the line.
+      f.longLine.Append(std::string_view(start, n));
+      inLine = inLine || n > 0;
+      spilled = true;
+      padding = true;
+      pad.Clear();
+      continue;
+    }
     if (c == '\x1A') {
       f.atEnd = true;
       if (!inLine && n == 0) return 0;  // nothing before the Ctrl-Z on this line

@@ -2,10 +2,14 @@
 //
 // This is the program's text-file handle: it takes large blocks of a file
 // the platform has opened, in place where the platform can show them without
-// a copy, else read into its own buffer, and hands out lines of at most 255 characters (the
-// rest of a longer line is skipped).  A line ends at CR, at LF, or at CR LF;
-// the byte 0x1A ends the file.  Accepting a lone LF is this platform's
-// adaptation, so files written by Unix tools read the same as DOS ones.
+// a copy, else read into its own buffer, and hands out lines of at most 255
+// characters (the rest of a longer line is skipped).  A line ends at CR, at
+// LF, or at CR LF.  The byte 0x1A (Ctrl-Z) ends a settings file wherever it
+// stands; in a log it ends the file only where nothing but Ctrl-Z and NUL
+// bytes follow it (the padding DOS copies leave), and is an ordinary byte
+// elsewhere, so that a remote system's name cannot hide the rest of a log.
+// Accepting a lone LF is this platform's adaptation, so files written by
+// Unix tools read the same as DOS ones.
 // Memory stays the same whatever the size of the file or of a line.
 #pragma once
 
@@ -48,7 +52,10 @@ struct TextFile {
   std::size_t end = 0;  // bytes held in buf
   bool atEnd = false;   // physical end reached or 0x1A seen
   bool skipLf = false;  // the last line ended at a CR: a LF right after it belongs to it
-  Str longLine;         // a line being assembled across two buffer fills
+  // A Ctrl-Z ends the file wherever it stands (a settings file); false: only
+  // where padding alone follows it (a log).
+  bool ctrlZEndsFile = true;
+  Str longLine;  // a line being assembled across two buffer fills
   // Line breaks of the 64-byte block of buf at maskBase, one bit a byte.
   std::size_t maskBase = static_cast<std::size_t>(-1);
   std::uint64_t mask = 0;
@@ -60,7 +67,8 @@ struct TextFile {
 // Puts an already opened handle under the text file, buffer empty.
 void TextAttach(TextFile& f, Platform& sys, FileHandle h, std::string_view name);
 // Opens path through the platform for reading; returns the DOS error number.
-int TextOpen(TextFile& f, Platform& sys, std::string_view path);
+// A log is opened with ctrlZEndsFile false.
+int TextOpen(TextFile& f, Platform& sys, std::string_view path, bool ctrlZEndsFile = true);
 // Reads the next line into *line (valid until the next call).  Returns 0 and
 // sets *got; *got is false at the end of the file.  A read failure returns the
 // error number.
