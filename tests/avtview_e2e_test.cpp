@@ -340,6 +340,38 @@ TEST(AvtviewE2E, NestedRepeatCodesCostAFewScreensOfWork) {
   ASSERT_EQ(screens.size(), 1u);
 }
 
+// 16 MB of pauses would be 8 million screens: --text and --html write the
+// first 1 000 and a line that the rest is left out, within a memory limit
+// that writing them all would break many times over.
+TEST(AvtviewE2E, EndlessPausesStopAfterAThousandScreens) {
+  std::string file;
+  for (int i = 0; i < 8 * 1024 * 1024; ++i) file += "X\x01";
+  TempDir dir;
+  WriteFile(dir / "PAUSES.AVT", file);
+  const std::string note =
+      "avtview: 1000 screens shown; the rest (from PAUSES.AVT, page 1001) is left out";
+  auto limited = [&](const std::string& args) {
+    return RunIn("/bin/sh", dir.path(), {},
+                 {"-c", "ulimit -v 1000000 && exec " + ShellQuote(AVTVIEW_BIN) + " " + args});
+  };
+  ProcResult text = limited("--text PAUSES.AVT");
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  const std::vector<Rows> screens = TextScreens(text.out);
+  ASSERT_EQ(screens.size(), 1001u);
+  EXPECT_EQ(screens[999].size(), 25u);
+  EXPECT_EQ(screens.back(), Rows{note});
+
+  ProcResult html = limited("--html view.html PAUSES.AVT");
+  ASSERT_EQ(html.exitCode, 0) << html.err;
+  const std::string page = ReadFile(dir / "view.html");
+  std::size_t captions = 0;
+  for (std::size_t at = page.find("<h2>"); at != std::string::npos; at = page.find("<h2>", at + 1))
+    ++captions;
+  EXPECT_EQ(captions, 1000u);
+  EXPECT_NE(page.find("PAUSES.AVT, page 1000</h2>"), std::string::npos);
+  EXPECT_NE(page.find("<p>" + note + "</p>\n</body>\n</html>\n"), std::string::npos);
+}
+
 // ----- A bulletin written by mivok itself. -----
 
 std::string LogLine(const std::string& time, const std::string& message) {

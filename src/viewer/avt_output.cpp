@@ -183,6 +183,12 @@ void AvtAppendHtmlScreen(const AvtScreen& screen, std::string_view caption, std:
   out += "</div>\n";
 }
 
+void AvtAppendHtmlNote(std::string_view text, std::string& out) {
+  out += "<p>";
+  AppendHtmlText(text, out);
+  out += "</p>\n";
+}
+
 void AvtAppendHtmlTail(std::string& out) {
   out += "</body>\n</html>\n";
 }

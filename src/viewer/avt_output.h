@@ -48,5 +48,7 @@ std::string AvtSgr(std::uint8_t attr);
 void AvtAppendHtmlHead(std::string_view title, std::string& out);
 void AvtAppendHtmlScreen(const AvtScreen& screen, std::string_view caption, std::string& out);
 void AvtAppendHtmlTail(std::string& out);
+// A paragraph of text between the screens (a note that the rest was left out).
+void AvtAppendHtmlNote(std::string_view text, std::string& out);
 
 }  // namespace mivok

@@ -30,6 +30,8 @@ constexpr int kExitFile = 2;
 // Display files are small; this only keeps a wrong argument (a device, say)
 // from filling the memory.
 constexpr std::size_t kMaxFileSize = 16u * 1024 * 1024;
+// Screens written to a page or a stream before the rest is left out.
+constexpr int kMaxScreens = 1000;
 
 constexpr const char* kUsage =
     "Usage: avtview [--text | --html OUTFILE] FILE...\n"
@@ -193,9 +195,23 @@ int main(int argc, char** argv) {
   bool firstScreen = true;
   static AvtScreen screen;  // static: too large for the stack
 
-  if (opt.mode == Mode::kHtml) AvtAppendHtmlHead("avtview", out);
+  // The page goes to its file screen by screen, so that memory stays small.
+  FileHandle html = kNoFile;
+  int htmlErr = 0;
+  auto flushHtml = [&] {
+    if (htmlErr == 0) htmlErr = sys.Write(html, out.data(), out.size());
+    out.clear();
+  };
+  if (opt.mode == Mode::kHtml) {
+    htmlErr = sys.Create(opt.htmlPath, &html);
+    AvtAppendHtmlHead("avtview", out);
+  }
+  // Any file the viewer accepts may hold a pause every two bytes: what is
+  // written without a caller paging through it stops after so many screens.
+  int screens = 0;
+  bool leftOut = false;
 
-  for (int f = opt.firstFile; f < argc; ++f) {
+  for (int f = opt.firstFile; f < argc && !leftOut && htmlErr == 0; ++f) {
     const char* name = argv[f];
     std::string data;
     int err = ReadWholeFile(sys, name, data);
@@ -211,9 +227,26 @@ int main(int argc, char** argv) {
       bool atEnd = stop == AvtStop::kEnd;
       if (atEnd && !AvtShowFinalPage(screen)) break;
       int page = atEnd ? screen.pages + 1 : screen.pages;
+      if (!interactive && screens == kMaxScreens) {
+        const std::string note = "avtview: " + std::to_string(kMaxScreens) +
+                                 " screens shown; the rest (from " + name + ", page " +
+                                 std::to_string(page) + ") is left out";
+        if (opt.mode == Mode::kHtml) {
+          AvtAppendHtmlNote(note, out);
+        } else {
+          out += kAvtPageSeparator;
+          out += note;
+          out += '\n';
+          screenOut.Emit(out);
+        }
+        leftOut = true;
+        break;
+      }
+      ++screens;
       switch (opt.mode) {
         case Mode::kHtml:
           AvtAppendHtmlScreen(screen, Caption(name, page, atEnd && screen.pages > 0), out);
+          flushHtml();
           break;
         case Mode::kText:
           if (!firstScreen) out += kAvtPageSeparator;
@@ -241,22 +274,20 @@ int main(int argc, char** argv) {
           break;
       }
       firstScreen = false;
-      if (atEnd || screenOut.failed) break;
+      if (atEnd || screenOut.failed || htmlErr != 0) break;
     }
     if (screenOut.failed) break;
   }
 
   if (opt.mode == Mode::kHtml) {
     AvtAppendHtmlTail(out);
-    FileHandle h = kNoFile;
-    int err = sys.Create(opt.htmlPath, &h);
-    if (err == 0) {
-      err = sys.Write(h, out.data(), out.size());
-      int closeErr = sys.Close(h);
-      if (err == 0) err = closeErr;
+    flushHtml();
+    if (html != kNoFile) {
+      const int closeErr = sys.Close(html);
+      if (htmlErr == 0) htmlErr = closeErr;
     }
-    if (err != 0) {
-      Complain("cannot write", opt.htmlPath, err);
+    if (htmlErr != 0) {
+      Complain("cannot write", opt.htmlPath, htmlErr);
       return kExitFile;
     }
   }
