@@ -1,12 +1,13 @@
 // The programs' shared entry: the command line, then one run on the real
 // platform.
-#include <memory>
+#include <new>
 
 #include "bulletin/bulletin.h"
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "errors/messages.h"
 #include "platform/host.h"
+#include "tables/tables.h"
 
 namespace mivok {
 
@@ -43,9 +44,10 @@ void ShowVersion(HostPlatform& host, const Variant& variant) {
 }  // namespace
 
 int ProgramMain(const Variant& variant, int argc, char** argv) {
-  // Both are large (the screen model, the text buffer, mivok2's tables): made
-  // once on the heap, and never freed, as the run ends through the platform.
-  auto host = std::make_unique<HostPlatform>();
+  // The platform (the screen model) lives in the program's data, so that a
+  // heap with no room left can still be told of on the screen.
+  static HostPlatform hostPlatform;
+  HostPlatform* host = &hostPlatform;
 
   // The command line is settled before anything is read or written.
   CommandLine cl = ParseCommandLine(argc, argv);
@@ -68,14 +70,21 @@ int ProgramMain(const Variant& variant, int argc, char** argv) {
       break;
   }
 
-  auto run = std::make_unique<Run>();
+  // The run's record is large (the text buffer, mivok2's tables): made once
+  // on the heap and never freed, as the run ends through the platform.  Not
+  // even that much free is the memory check's first answer.
+  Run* run = new (std::nothrow) Run;
+  if (run == nullptr) {
+    host->AttachRealConsole(cl.quiet);
+    StopForMemory(*host, sizeof(Run) - host->LargestFreeBlock(sizeof(Run)));
+  }
   InitRun(*run, *host, variant);
   run->reportDay = cl.day;
   run->configFile = cl.configFile;
   run->outputDir = cl.outputDir;
   run->checkOnly = cl.check;
   host->onConsoleFailure = OnConsoleFailure;
-  host->failureContext = run.get();
+  host->failureContext = run;
   host->AttachRealConsole(cl.quiet);
   int code = RunProgram(*run);
   // A quiet run that ended well and has nothing to say shows nothing.

@@ -14,6 +14,15 @@ void UseFixedSessionTables(SessionTables& tables, FixedSessionRecords& records) 
   tables.reserved = false;
 }
 
+void StopForMemory(Platform& sys, std::size_t missing) {
+  Str msg("mivok ben\x94tigt ");
+  msg.Append(DecimalText(static_cast<std::int64_t>(missing)).view());
+  msg.Append(" Bytes mehr Speicher!");
+  ConWrite(sys.console(), msg.view());
+  ConLineEnd(sys.console());
+  EndRun(sys, 333);
+}
+
 void ReserveSessionTables(SessionTables& tables, Platform& sys) {
   const std::size_t needed = 2 * kChunkCount * kChunkBytes;
   std::size_t largest = sys.LargestFreeBlock(needed);
@@ -29,14 +38,7 @@ void ReserveSessionTables(SessionTables& tables, Platform& sys) {
       }
     }
   }
-  if (largest < needed) {
-    Str msg("mivok ben\x94tigt ");
-    msg.Append(DecimalText(static_cast<std::int64_t>(needed - largest)).view());
-    msg.Append(" Bytes mehr Speicher!");
-    ConWrite(sys.console(), msg.view());
-    ConLineEnd(sys.console());
-    EndRun(sys, 333);
-  }
+  if (largest < needed) StopForMemory(sys, needed - largest);
   for (int c = 0; c < kChunkCount; ++c) {
     tables.inbound.chunks[c] = static_cast<SessionRecord*>(blocks[2 * c]);
     tables.outbound.chunks[c] = static_cast<SessionRecord*>(blocks[2 * c + 1]);

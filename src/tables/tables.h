@@ -63,6 +63,8 @@ struct FixedSessionRecords {
 // Memory check and reservation of the chunks (mivok).  Ends the run with 333
 // when memory is short.
 void ReserveSessionTables(SessionTables& tables, Platform& sys);
+// "mivok benötigt N Bytes mehr Speicher!" and the end of the run with 333.
+[[noreturn]] void StopForMemory(Platform& sys, std::size_t missing);
 // Points the chunks at fixed records (mivok2): no reservation, no check.
 void UseFixedSessionTables(SessionTables& tables, FixedSessionRecords& records);
 // Empties all six fields of every record of both tables.
