@@ -143,9 +143,15 @@ void WriteCell(HtmlWriter& w, int column, std::string_view value) {
   w.Raw("</td>");
 }
 
+// A year in four digits at least, as a date in HTML must have it (0999).
+void WriteYear(HtmlWriter& w, int year) {
+  for (int place = 1000; place > 1 && year < place; place /= 10) w.Raw("0");
+  w.Number(year);
+}
+
 void WriteDate(HtmlWriter& w, const Date& day) {
   w.Raw("<time datetime=\"");
-  w.Number(day.year);
+  WriteYear(w, day.year);
   w.Raw("-");
   w.Raw(TwoDigits(static_cast<std::uint16_t>(day.month)).view());
   w.Raw("-");
@@ -155,7 +161,7 @@ void WriteDate(HtmlWriter& w, const Date& day) {
   w.Raw(".");
   w.Raw(TwoDigits(static_cast<std::uint16_t>(day.month)).view());
   w.Raw(".");
-  w.Number(day.year);
+  WriteYear(w, day.year);
   w.Raw("</time>");
 }
 

@@ -411,6 +411,19 @@ TEST_F(FormsTest, TheWebPageListsEverySessionInOrder) {
   }
 }
 
+// A day of a year below 1000 (--date 0999-01-02) keeps four digits.
+TEST_F(FormsTest, TheWebPageWritesEveryYearInFourDigits) {
+  for (const auto& [year, text] : std::vector<std::pair<int, std::string>>{
+           {999, "0999"}, {45, "0045"}, {7, "0007"}, {1000, "1000"}, {12345, "12345"}}) {
+    bl.day = Date{year, 1, 2};
+    Write();
+    EXPECT_NE(
+        Read("MAILIN.HTM").find("<time datetime=\"" + text + "-01-02\">02.01." + text + "</time>"),
+        std::string::npos)
+        << year;
+  }
+}
+
 TEST_F(FormsTest, AWebPageWithoutSessionsOrTexts) {
   bl.bbsName.Clear();
   bl.inboundTitle.Clear();
