@@ -17,6 +17,7 @@
 #include "platform/cp437.h"
 #include "platform/display_codes.h"
 #include "platform/platform.h"
+#include "platform/replace_set.h"
 #include "text/helpers.h"
 
 namespace mivok {
@@ -815,15 +816,24 @@ int WritePeriodBulletin(Platform& sys, const ErrorStop& stop, const PeriodLayout
     WritePeriodHtml(layout, figures, html);
   }
 
-  int inPlace = 0;
-  bool held = false;
-  err = sys.CommitReplacement(h, &held);
-  if (err != kErrNone) RuntimeErrorStop(stop, err, name.view());
-  if (held && inPlace < inPlaceRoom) writtenInPlace[inPlace++] = name;
+  // The bulletin and its forms go in place as one set (replace_set.h).
+  FileHandle handles[1 + kFormKinds] = {h};
+  const Str* names[1 + kFormKinds] = {&name};
+  int n = 1;
   for (int i = 0; i < kFormKinds; ++i) {
-    if (CloseForm(sys, stop, forms, i) && inPlace < inPlaceRoom)
-      writtenInPlace[inPlace++] = forms.names[i];
+    if (forms.handles[i] == kNoFile) continue;
+    handles[n] = forms.handles[i];
+    names[n++] = &forms.names[i];
+    forms.handles[i] = kNoFile;
   }
+  bool held[1 + kFormKinds] = {};
+  const CommitResult r = CommitReplacements(sys, layout.directory.view(), handles, n, held);
+  if (r.error != kErrNone) {
+    RuntimeErrorStop(stop, r.error, r.failed < 0 ? r.journal.view() : names[r.failed]->view());
+  }
+  int inPlace = 0;
+  for (int i = 0; i < n; ++i)
+    if (held[i] && inPlace < inPlaceRoom) writtenInPlace[inPlace++] = *names[i];
   return inPlace;
 }
 

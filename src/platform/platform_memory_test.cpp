@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/replace_set.h"
+
 namespace mivok {
 namespace {
 
@@ -301,7 +303,7 @@ TEST_F(MemoryPlatformTest, AReplacementOfAFileHeldOpenGoesAsFarAsItsHolderLets) 
     ASSERT_EQ(sys.CreateReplacement("C:\\OUT\\IN.AVT", &h), kErrNone);
     ASSERT_EQ(sys.Write(h, "today", 5), kErrNone);
     bool inPlace = !c.inPlace;
-    EXPECT_EQ(sys.CommitReplacement(h, &inPlace), c.result);
+    EXPECT_EQ(CommitReplacement(sys, h, &inPlace), c.result);
     EXPECT_EQ(inPlace, c.inPlace);
     EXPECT_EQ(sys.Contents("C:\\OUT\\IN.AVT"), c.after);
     // The new file is gone either way, and so is its handle.

@@ -140,7 +140,7 @@ TEST_F(PosixPlatformTest, ReplacementThatCannotBeRenamedLeavesNoTemporaryFile) {
   std::filesystem::create_directory(Path("IN.BBS"));
   MakeFile("IN.BBS/KEEP", "k");
   bool inPlace = true;
-  EXPECT_EQ(sys_.CommitReplacement(h, &inPlace), kErrAccessDenied);
+  EXPECT_EQ(CommitReplacement(sys_, h, &inPlace), kErrAccessDenied);
   EXPECT_FALSE(inPlace);
   std::vector<std::string> entries;
   for (const auto& e : std::filesystem::directory_iterator(dir_))
