@@ -362,7 +362,8 @@ TEST_F(BinkdTest, KindFoundFromTheLinesOrStated) {
   }
 }
 
-// A Ctrl-Z ends the log, and the look at its start too.
+// A Ctrl-Z with more after it ends no log; the line it begins is dated in
+// no columns 3-8, so binkd's text after it tells no kind.
 TEST_F(BinkdTest, NothingAfterACtrlZTellsTheKind) {
   ParseLog(L("08:15:30", "Incoming call at 14400 bps") + L("08:16:05", "End of mail session") +
            L("08:16:06", "Incoming session for 2:240/5853") + "\x1A" +
