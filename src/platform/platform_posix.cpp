@@ -489,6 +489,15 @@ int KernelName(const char* path, char* out, std::size_t outSize, struct stat* st
   if (fd < 0) return errno;
   int err = 0;
   if (::fstat(fd, st) != 0) err = errno;
+  // Replaced by another run just now: its old file has no name left (the
+  // system would show "... (deleted)"); the name is asked for again.
+  for (int again = 0; err == 0 && st->st_nlink == 0 && !S_ISDIR(st->st_mode) && again < 100;
+       ++again) {
+    ::close(fd);
+    fd = ::open(path, O_PATH | O_CLOEXEC);
+    if (fd < 0) return errno;
+    if (::fstat(fd, st) != 0) err = errno;
+  }
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   ssize_t n = err ? -1 : ::readlink(link, out, outSize - 1);
