@@ -12,6 +12,7 @@
 #include "driver/run.h"
 #include "platform/platform_memory.h"
 #include "support/run_end.h"
+#include "text/helpers.h"
 
 namespace mivok {
 namespace {
@@ -87,6 +88,12 @@ TEST_F(FileRolesTest, AnOutputThatIsAnInputOrTheOtherOutputStopsBeforeAnythingIs
     }
     EXPECT_EQ(code, kExitSameFile);
     EXPECT_TRUE(ScreenShows("  Fehler in MIVOK.CFG (" + c.message));
+    // The row under the message names the bulletin's path.
+    if (c.names.inName == "FD1.LOG") {
+      int row = 1;
+      while (row < 25 && sys.Row(row).rfind("  Fehler in MIVOK.CFG (", 0) != 0) ++row;
+      EXPECT_EQ(sys.Row(row + 1), "  " + std::string(SystemPath("C:\\BBS\\LOGS\\FD1.LOG").view()));
+    }
     // Nothing was read or written.
     EXPECT_EQ(sys.Files("C:\\BBS"), before);
     EXPECT_EQ(sys.Contents("C:\\BBS\\LOGS\\FD1.LOG"), "log one");
