@@ -320,3 +320,72 @@ TEST(HistoryE2E, AReadOnlyDatabaseIsNotWritten) {
 
 }  // namespace
 }  // namespace mivok_e2e
+
+namespace mivok_e2e {
+namespace {
+
+// One binkd line.
+std::string B(const std::string& date, const std::string& time, int id, const std::string& text) {
+  return "+ " + date + " " + time + " [" + std::to_string(id) + "] " + text + "\n";
+}
+
+TEST(HistoryE2E, ImportReadsEveryDayOfTheLogsOnceAndWritesNoBulletin) {
+  // The front-end log of the four days around the turn of the month, and a
+  // binkd log of 30 Nov and 1 Dec: a session on each day, a call that never
+  // connects on 1 Dec.
+  Bbs bbs(kHistory + "[LOGS]\r\nLOG1 binkd.log BINKD\r\n");
+  WriteFile(
+      bbs.dir / "logs/binkd.log",
+      B("30 Nov", "08:00:00", 10, "incoming session with node.example.org") +
+          B("30 Nov", "08:00:01", 10, "SYS Deichnetz") +
+          B("30 Nov", "08:00:01", 10, "addr: 2:240/7@fidonet") +
+          B("30 Nov", "08:00:09", 10,
+            "done (from 2:240/7@fidonet, OK, S/R: 1/1 (512/2048 bytes))") +
+          B("01 Dec", "09:00:00", 11, "call to 2:240/8@fidonet") +
+          B("01 Dec", "09:00:01", 11, "connection to 2:240/8@fidonet failed") +
+          B("01 Dec", "10:00:00", 12, "outgoing session with hub.example.org") +
+          B("01 Dec", "10:00:02", 12, "done (to 2:240/9@fidonet, OK, S/R: 2/0 (4096/0 bytes))"));
+  const std::vector<std::string> importArgs = {"--import", "--date", "2026-12-02"};
+  const ProcResult r = RunIn(MivokBin(), bbs.dir.path(), {}, importArgs);
+  ASSERT_EQ(r.exitCode, 0) << Text(r);
+  const std::vector<std::string> rows = ScreenRows(r.out);
+  // Seven sessions of the front-end's four days, two of binkd's.
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "  Import: 4 Tage, 9 Sitzungen"), rows.end())
+      << r.out;
+  for (const char* name : {"MAILIN.AVT", "MAILOUT.AVT", "WEEK.AVT", "MONTH.AVT"}) {
+    EXPECT_FALSE(FileExists(bbs.dir / (std::string("out/") + name))) << name;
+  }
+  const std::string db = bbs.dir / "mivok.db";
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM days"), 4);
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM sessions"), 9);
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM sessions WHERE day = 20787"), 3);  // 30 Nov
+  EXPECT_EQ(Query(db, "SELECT sum(failed_calls) FROM day_logs WHERE day = 20788"), 1);
+  EXPECT_EQ(Query(db,
+                  "SELECT count(*) FROM sessions s JOIN texts m ON m.id = s.host"
+                  " WHERE m.text = 'hub.example.org'"),
+            1);
+
+  // Again: nothing changes, the days are named as held already.
+  const ProcResult again = RunIn(MivokBin(), bbs.dir.path(), {}, importArgs);
+  ASSERT_EQ(again.exitCode, 0);
+  const std::vector<std::string> againRows = ScreenRows(again.out);
+  EXPECT_NE(std::find(againRows.begin(), againRows.end(),
+                      "  Import: 0 Tage, 0 Sitzungen; 4 Tage schon im Verlauf"),
+            againRows.end())
+      << again.out;
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM sessions"), 9);
+}
+
+TEST(HistoryE2E, ImportWithoutADatabaseSaysSo) {
+  Bbs bbs("");
+  const ProcResult r = RunIn(MivokBin(), bbs.dir.path(), {}, {"--import"});
+  EXPECT_EQ(r.exitCode, 97);
+  const std::vector<std::string> rows = ScreenRows(r.out);
+  EXPECT_NE(std::find(rows.begin(), rows.end(),
+                      "  Hinweis: --import braucht [HISTORY] DATABASE in MIVOK.CFG"),
+            rows.end())
+      << r.out;
+}
+
+}  // namespace
+}  // namespace mivok_e2e

@@ -153,6 +153,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       if (cl.command == Command::kRun) cl.command = Command::kVersion;
     } else if (a == "--quiet") {
       cl.quiet = true;
+    } else if (a == "--import") {
+      cl.import = true;
     } else if (a == "--yesterday") {
       ReportDay day;
       day.kind = ReportDay::kYesterday;
@@ -195,6 +197,7 @@ Str UsageLine(std::size_t i, std::string_view programName) {
       "      --output-dir VERZ  die Bulletins in VERZ schreiben statt nach OUTPATH",
       "      --check            Einstellungen und Logfiles pr\x81"
       "fen, nichts schreiben",
+      "      --import           alle Tage der Logs in den Verlauf, keine Bulletins",
       "",
       "Ohne -c wird MIVOK.CFG im aktuellen Verzeichnis gesucht, sonst in dem",
       "Verzeichnis, das MIVOKCFG nennt.  Exit-Code 0: Bulletins geschrieben;",

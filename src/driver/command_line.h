@@ -21,8 +21,9 @@ enum class Command : std::uint8_t { kRun, kHelp, kVersion, kWrongUse };
 
 struct CommandLine {
   Command command = Command::kRun;
-  bool quiet = false;  // print nothing when the run ends well
-  bool check = false;  // check the settings and the logs, write nothing
+  bool quiet = false;   // print nothing when the run ends well
+  bool check = false;   // check the settings and the logs, write nothing
+  bool import = false;  // every day of the logs into the history, no bulletin
   ReportDay day;
   Str configFile;  // -c: MIVOK.CFG, or the directory that holds it (empty: the usual search)
   Str outputDir;   // --output-dir: the bulletins' directory instead of OUTPATH
@@ -39,7 +40,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 Str TryHelpLine(std::string_view programName);
 
 // The usage text, line by line (code page 437), for the named program.
-constexpr std::size_t kUsageLineCount = 18;
+constexpr std::size_t kUsageLineCount = 19;
 Str UsageLine(std::size_t i, std::string_view programName);
 
 }  // namespace mivok

@@ -2,6 +2,7 @@
 #include "bulletin/bulletin.h"
 #include "driver/file_roles.h"
 #include "driver/history_run.h"
+#include "driver/import.h"
 #include "driver/notices.h"
 #include "driver/run.h"
 #include "driver/run_logs.h"
@@ -221,6 +222,13 @@ int RunProgram(Run& run) {
   ConFlush(con);
   run.progressRow = static_cast<std::int16_t>(ConWhereY(con) - 1);
   ResetSessionTables(run.tables);
+  if (run.import) {
+    const int code = ImportLogs(run);
+    ReleaseSessionTables(run.tables, sys);
+    RestoreColors(run);
+    ConFlush(con);
+    return code;
+  }
 
   // The day of the sessions' values and of the web form's title.
   const Date day = ReportDate(run.reportDay, sys);

@@ -83,6 +83,7 @@ int ProgramMain(const Variant& variant, int argc, char** argv) {
   run->configFile = cl.configFile;
   run->outputDir = cl.outputDir;
   run->checkOnly = cl.check;
+  run->import = cl.import;
   host->onConsoleFailure = OnConsoleFailure;
   host->failureContext = run;
   host->AttachRealConsole(cl.quiet);

@@ -45,6 +45,7 @@ struct Run {
   Str configFile;          // -c: the settings file or its directory (empty: the usual search)
   Str outputDir;           // --output-dir: the bulletins' directory in place of OUTPATH
   bool checkOnly = false;  // --check: settings and logs checked, nothing written
+  bool import = false;     // --import: the logs' days into the history, no bulletin
   Settings settings;
   TextFile logFile;  // the settings file, then each log in turn
   // The DOS error of each log that could not be opened (0 for one that was

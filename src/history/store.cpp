@@ -246,6 +246,17 @@ HistoryStatus HistoryStore::CreateOrUpgrade() {
   return HistoryStatus::kOk;
 }
 
+HistoryStatus HistoryStore::HoldsDay(int day, bool* held) {
+  *held = false;
+  if (db_ == nullptr) return HistoryStatus::kCannotOpen;
+  Statement q(db_, "SELECT 1 FROM days WHERE day = ?1");
+  q.BindInt(1, day);
+  const int rc = q.Step();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail(rc);
+  *held = rc == SQLITE_ROW;
+  return HistoryStatus::kOk;
+}
+
 HistoryStatus HistoryStore::WriteDay(const StoredDay& day) {
   if (db_ == nullptr) return HistoryStatus::kCannotOpen;
   int rc = Exec(db_, "BEGIN IMMEDIATE");
@@ -339,6 +350,11 @@ HistoryStatus HistoryStore::OpenAndCheck(const std::string&, int) {
 }
 
 HistoryStatus HistoryStore::CreateOrUpgrade() {
+  return HistoryStatus::kNoSupport;
+}
+
+HistoryStatus HistoryStore::HoldsDay(int, bool* held) {
+  *held = false;
   return HistoryStatus::kNoSupport;
 }
 

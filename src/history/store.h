@@ -100,6 +100,8 @@ class HistoryStore {
   // there is no such file, and brings an older schema up to this one.
   // busyTimeoutMs is how long a lock of another process is waited for.
   HistoryStatus Open(const std::string& path, int busyTimeoutMs);
+  // Whether a run has written the day.
+  HistoryStatus HoldsDay(int day, bool* held);
   // Replaces whatever the database holds of day.day by this day.
   HistoryStatus WriteDay(const StoredDay& day);
 
