@@ -175,8 +175,8 @@ TEST(PeriodPagesTest, TheHourChartRisesByHalfCellsToTheBusiestHour) {
   EXPECT_NE(out.lines[top].find(Repeat(' ', 3) + "24 "), std::string::npos);  // the scale
   EXPECT_NE(out.lines[top + 12].find(Repeat('\xDF', 71)), std::string::npos);
   EXPECT_NE(out.lines[top + 13].find("00 01 02"), std::string::npos);
-  EXPECT_NE(out.lines[top + 15].find("50 Sitzungen, die meisten von 00 bis 01 Uhr (24)"),
-            std::string::npos);
+  EXPECT_EQ(out.lines[top + 15],
+            Colour(0x83) + " 50 Sitzungen, die meisten von 00 bis 01 Uhr (24)");
 }
 
 TEST(PeriodPagesTest, RemoteNamesAreShownNeverObeyed) {
@@ -190,7 +190,9 @@ TEST(PeriodPagesTest, RemoteNamesAreShownNeverObeyed) {
   EXPECT_NE(out.lines[69 + 4].find("<b>?"), std::string::npos);
   Bytes html;
   WritePeriodHtml(Layout(), f, html);
-  EXPECT_NE(html.text.find("Evil???"), std::string::npos);
+  EXPECT_NE(html.text.find("<tr><td>2:240/1?[2J</td><td class=\"name\">Evil???"
+                           "</td><td class=\"num\">1</td>"),
+            std::string::npos);
   EXPECT_NE(html.text.find("&lt;b&gt;?"), std::string::npos);
   EXPECT_EQ(html.text.find("<script"), std::string::npos);
   EXPECT_EQ(html.text.find("src="), std::string::npos);
