@@ -484,20 +484,11 @@ void SplitPath(const char* path, char* dir, std::size_t dirSize, const char** ba
 
 // The name the kernel resolves path to (links and all), read back from a
 // descriptor that names it; realpath where /proc is not there.  0 or errno.
-int KernelName(const char* path, char* out, std::size_t outSize, struct stat* st) {
+int KernelNameOnce(const char* path, char* out, std::size_t outSize, struct stat* st) {
   int fd = ::open(path, O_PATH | O_CLOEXEC);
   if (fd < 0) return errno;
   int err = 0;
   if (::fstat(fd, st) != 0) err = errno;
-  // Replaced by another run just now: its old file has no name left (the
-  // system would show "... (deleted)"); the name is asked for again.
-  for (int again = 0; err == 0 && st->st_nlink == 0 && !S_ISDIR(st->st_mode) && again < 100;
-       ++again) {
-    ::close(fd);
-    fd = ::open(path, O_PATH | O_CLOEXEC);
-    if (fd < 0) return errno;
-    if (::fstat(fd, st) != 0) err = errno;
-  }
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   ssize_t n = err ? -1 : ::readlink(link, out, outSize - 1);
@@ -513,6 +504,21 @@ int KernelName(const char* path, char* out, std::size_t outSize, struct stat* st
     }
   }
   ::close(fd);
+  return err;
+}
+
+// As KernelNameOnce, and the name read back still leads to the file opened.
+// Another run may replace the file between the open and the reading of its
+// name: the name then shows "... (deleted)" (even while a second name keeps
+// the old file), and it is asked for again.
+int KernelName(const char* path, char* out, std::size_t outSize, struct stat* st) {
+  int err = 0;
+  for (int again = 0; again < 100; ++again) {
+    err = KernelNameOnce(path, out, outSize, st);
+    if (err != 0) return err;
+    struct stat now;
+    if (::stat(out, &now) == 0 && now.st_dev == st->st_dev && now.st_ino == st->st_ino) break;
+  }
   return err;
 }
 
