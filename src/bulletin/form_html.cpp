@@ -28,11 +28,17 @@ struct Entity {
 constexpr Entity kEntities[] = {
     {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
 
-const char* EntityOf(char c) {
+}  // namespace
+
+std::string_view HtmlTextOf(char c) {
   for (const Entity& e : kEntities)
     if (e.ch == c) return e.text;
-  return nullptr;
+  const auto ch = static_cast<unsigned char>(c);
+  if (ch < 0x20 || ch == 0x7F) return "?";
+  return kCp437Utf8[ch];
 }
+
+namespace {
 
 constexpr std::string_view kHead1 =
     "<!DOCTYPE html>\n"
@@ -105,14 +111,7 @@ class HtmlWriter {
   void Text(std::string_view s) {
     for (char c : s) {
       if (line_.len + 8 > FormLine::kCapacity) Flush();
-      const auto ch = static_cast<unsigned char>(c);
-      if (const char* entity = EntityOf(c)) {
-        line_.Append(entity);
-      } else if (ch < 0x20 || ch == 0x7F) {
-        line_.Append('?');
-      } else {
-        line_.Append(kCp437Utf8[ch]);
-      }
+      line_.Append(HtmlTextOf(c));
     }
   }
 

@@ -34,6 +34,11 @@ struct FormsWanted {
   }
 };
 
+// A character of code page 437 as a web page shows it: the characters markup
+// gives a meaning to as entities, control bytes and DEL as '?' (a remote's
+// text is shown, never obeyed), every other one in UTF-8.
+std::string_view HtmlTextOf(char c);
+
 // The name of a form: the bulletin's name with its extension replaced by
 // .ANS, .ASC or .HTM (added where the name has none), cut to 255 characters.
 Str FormName(std::string_view bulletinName, FormKind kind);

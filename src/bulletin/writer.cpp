@@ -8,8 +8,8 @@
 // a buffer on the stack and handed to the file in one write; any failed
 // create, write or close ends the run with its error number.
 #include "bulletin/bulletin.h"
+#include "bulletin/page_lines.h"
 #include "errors/messages.h"
-#include "platform/display_codes.h"
 #include "platform/platform.h"
 #include "platform/replace_set.h"
 #include "tables/tables.h"
@@ -21,58 +21,10 @@ namespace {
 
 // The six columns are as wide as the record's fields (tables.h).
 
-// The header has room for a BBS name of this many characters (it then ends
-// in column 79 of an 80-column line).
-constexpr int kBbsNameWidth = 42;
-constexpr int kTitleWidth = 40;
 constexpr int kPageLines = 23;
 constexpr int kEmptyLinesBase = 17;  // empty lines under a page without rows
 
-// Attributes of the display file (bit 7 set in all of them).
-constexpr std::uint8_t kHeaderAttr = 0x97;   // light grey on blue
-constexpr std::uint8_t kTitleAttr = 0x8F;    // white
-constexpr std::uint8_t kFrameAttr = 0x89;    // light blue
-constexpr std::uint8_t kHeadingAttr = 0x8A;  // light green
-constexpr std::uint8_t kValueAttr = 0x83;    // cyan
-constexpr std::uint8_t kPlainAttr = 0x87;    // light grey
-
-// Box characters of code page 437.
-constexpr char kTopLeft = '\xDA';
-constexpr char kTopRight = '\xBF';
-constexpr char kBottomLeft = '\xC0';
-constexpr char kBottomRight = '\xD9';
-constexpr char kHorizontal = '\xC4';
-constexpr char kVertical = '\xB3';
-constexpr char kTeeDown = '\xC2';
-constexpr char kTeeUp = '\xC1';
-
-constexpr char kClearScreen = static_cast<char>(avatar::kClearScreen);
-constexpr char kPause = static_cast<char>(avatar::kPause);
-
-// One line of a bulletin.  The widest line (a header with a 42-character BBS
-// name) takes about a hundred bytes, well inside the buffer.
-using Line = Str;
-
-void AddColour(Line& line, std::uint8_t attr) {
-  // Colour code with the DLE escape, so the blink bit 7 of attr is taken.
-  line.Append(static_cast<char>(avatar::kCommand));
-  line.Append(static_cast<char>(avatar::kSetAttribute));
-  line.Append(static_cast<char>(avatar::kDle));
-  line.Append(static_cast<char>(attr));
-}
-
-void AddRepeat(Line& line, char ch, int count) {
-  line.Append(static_cast<char>(avatar::kRepeat));
-  line.Append(ch);
-  line.Append(static_cast<char>(static_cast<std::uint8_t>(count)));
-}
-
-void AddGoTo(Line& line, int row, int col) {
-  line.Append(static_cast<char>(avatar::kCommand));
-  line.Append(static_cast<char>(avatar::kGoTo));
-  line.Append(static_cast<char>(row));
-  line.Append(static_cast<char>(col));
-}
+using Line = PageLine;
 
 int Length(std::string_view s) {
   return static_cast<int>(s.size());
@@ -117,19 +69,7 @@ void WriteEmptyLine(BulletinFile& file) {
 }
 
 void WriteHeaderLine(BulletinFile& file) {
-  const std::string_view bbsName = file.texts.bbsName.view();
-  Line line;
-  line.Append(kClearScreen);
-  AddColour(line, kHeaderAttr);
-  line.Append(' ');
-  line.Append(kProgramTitle);
-  line.Append(" BETA");
-  line.Append(kMakersNotice);
-  AddRepeat(line, ' ', kBbsNameWidth - Length(bbsName));
-  line.Append(bbsName);
-  line.Append(' ');
-  AddGoTo(line, 1, 3);
-  AddColour(line, kTitleAttr);
+  Line line = HeaderLine(kMakersNotice, file.texts.bbsName.view());
   WriteLine(file, line);
 }
 
@@ -183,26 +123,12 @@ void WriteBottomFrame(BulletinFile& file) {
 }
 
 void WriteFooterLine(BulletinFile& file, std::string_view title, int page, int pageCount) {
-  Text<32> pageText("(Seite ");
-  pageText.Append(DecimalText(page).view());
-  pageText.Append('/');
-  pageText.Append(DecimalText(pageCount).view());
-  pageText.Append(')');
-  Line line;
-  AddColour(line, kTitleAttr);
-  line.Append(' ');
-  line.Append(title);
-  AddRepeat(line, ' ', 63 - Length(title));
-  line.Append(pageText.view());
-  AddRepeat(line, ' ', 15 - Length(pageText.view()));
-  AddColour(line, kPlainAttr);
+  Line line = FooterLine(title, page, pageCount);
   WriteLine(file, line);
 }
 
 void WriteEndOfPage(BulletinFile& file) {
-  Line line;
-  line.Append(kPause);
-  line.Append(kClearScreen);
+  Line line = EndOfPageLine();
   WriteLine(file, line);
 }
 

@@ -241,28 +241,7 @@ int RunProgram(Run& run) {
   HistorySink historySink(tableSink, rules, stored);
   SessionSink& sink = settings.history ? static_cast<SessionSink&>(historySink) : tableSink;
   LogScanner scanner(con, run.stop, sink, rules, run.progressRow);
-  for (int i = 1; i <= RunLogCount(settings); ++i) {
-    const RunLog log = RunLogAt(settings, i);
-    // LOGFILENAME's numbers are tried as they always were; a LOGn left
-    // empty names no log.
-    if (log.absent && i > settings.lineCount) continue;
-    int error = 0;
-    if (OpenLogShared(sys, run.logFile, log.path.view(), run.variant.logPathMax, &error)) {
-      if (settings.history) historySink.BeginLog(log.path.view());
-      const ScanCounts before = scanner.counts();
-      scanner.ParseLogFile(run.logFile, log.kind);
-      historySink.CountInLog(scanner.counts().failedCalls - before.failedCalls,
-                             scanner.counts().unended - before.unended);
-      ++run.logsRead;
-    } else if (!log.absent) {
-      run.logErrors[i] = static_cast<std::int16_t>(error);
-    }
-  }
-  const ScanCounts beforeFinish = scanner.counts();
-  scanner.Finish();
-  // What stayed open at the end is of the last log read.
-  historySink.CountInLog(scanner.counts().failedCalls - beforeFinish.failedCalls,
-                         scanner.counts().unended - beforeFinish.unended);
+  run.logsRead += ScanRunLogs(run, scanner, settings.history ? &historySink : nullptr, true);
 
   if (run.logsRead == 0) return EndWithoutLogs(run);
 

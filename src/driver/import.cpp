@@ -135,20 +135,8 @@ int ImportLogs(Run& run) {
     NoTables none;
     HistorySink sink(none, rules, stored);
     LogScanner scanner(con, run.stop, sink, rules, run.progressRow);
-    for (int i = 1; i <= RunLogCount(settings); ++i) {
-      const RunLog log = RunLogAt(settings, i);
-      if (log.absent && i > settings.lineCount) continue;
-      if (!OpenLogShared(sys, run.logFile, log.path.view(), run.variant.logPathMax)) continue;
-      sink.BeginLog(log.path.view());
-      const ScanCounts before = scanner.counts();
-      scanner.ParseLogFile(run.logFile, log.kind);
-      sink.CountInLog(scanner.counts().failedCalls - before.failedCalls,
-                      scanner.counts().unended - before.unended);
-    }
-    const ScanCounts beforeFinish = scanner.counts();
-    scanner.Finish();
-    sink.CountInLog(scanner.counts().failedCalls - beforeFinish.failedCalls,
-                    scanner.counts().unended - beforeFinish.unended);
+    // The logs that could not be opened were named by the first pass.
+    ScanRunLogs(run, scanner, &sink, false);
     outcome.status = store.WriteDay(stored);
     if (outcome.status != HistoryStatus::kOk) break;
     ++written;

@@ -1,6 +1,8 @@
 // The run's logs from the settings: paths, labels for the notices, kinds.
 #include "driver/run_logs.h"
 
+#include "driver/history_run.h"
+#include "driver/run.h"
 #include "text/helpers.h"
 
 namespace mivok {
@@ -59,6 +61,38 @@ RunLog RunLogAt(const Settings& s, int i) {
   if (!HasDirectory(value)) log.path = logDir;
   log.path.Append(value);
   return log;
+}
+
+int ScanRunLogs(Run& run, LogScanner& scanner, HistorySink* history, bool noteErrors) {
+  const Settings& settings = run.settings;
+  int read = 0;
+  // What a log adds to the scanner's counts goes to that log.
+  auto countIn = [&](const ScanCounts& before) {
+    if (history == nullptr) return;
+    history->CountInLog(scanner.counts().failedCalls - before.failedCalls,
+                        scanner.counts().unended - before.unended);
+  };
+  for (int i = 1; i <= RunLogCount(settings); ++i) {
+    const RunLog log = RunLogAt(settings, i);
+    // LOGFILENAME's numbers are tried as they always were; a LOGn left
+    // empty names no log.
+    if (log.absent && i > settings.lineCount) continue;
+    int error = 0;
+    if (!OpenLogShared(*run.sys, run.logFile, log.path.view(), run.variant.logPathMax, &error)) {
+      if (noteErrors && !log.absent) run.logErrors[i] = static_cast<std::int16_t>(error);
+      continue;
+    }
+    if (history != nullptr) history->BeginLog(log.path.view());
+    const ScanCounts before = scanner.counts();
+    scanner.ParseLogFile(run.logFile, log.kind);
+    countIn(before);
+    ++read;
+  }
+  // What stayed open at the end is of the last log read.
+  const ScanCounts beforeFinish = scanner.counts();
+  scanner.Finish();
+  countIn(beforeFinish);
+  return read;
 }
 
 }  // namespace mivok

@@ -16,6 +16,10 @@
 
 namespace mivok {
 
+class HistorySink;
+class LogScanner;
+struct Run;
+
 constexpr int kMaxRunLogs = kMaxLogFiles + kNamedLogCount;
 
 struct RunLog {
@@ -29,6 +33,11 @@ struct RunLog {
 int RunLogCount(const Settings& s);
 // The run's log of number i, 1..RunLogCount.
 RunLog RunLogAt(const Settings& s, int i);
+// Reads the run's logs in order through scanner and ends its reading; with
+// a history, each session, failed call and session without end is counted
+// to the log it came from.  A log that cannot be opened is skipped, its
+// error kept in run.logErrors when noteErrors.  Returns how many were read.
+int ScanRunLogs(Run& run, LogScanner& scanner, HistorySink* history, bool noteErrors);
 // Whether [LOGS] TYPE names a kind (empty names none and is fine too).
 bool LogTypeKnown(const Settings& s);
 

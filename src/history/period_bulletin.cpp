@@ -12,10 +12,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "bulletin/page_lines.h"
 #include "errors/messages.h"
 #include "logscan/logscan.h"
-#include "platform/cp437.h"
-#include "platform/display_codes.h"
 #include "platform/platform.h"
 #include "platform/replace_set.h"
 #include "text/helpers.h"
@@ -24,17 +23,8 @@ namespace mivok {
 
 namespace {
 
-constexpr int kRows = 16;       // table rows on a page, as in the day's bulletins
-constexpr int kBodyLines = 19;  // lines 3 to 21 of a page
-constexpr int kBbsNameWidth = 42;
-constexpr int kTitleWidth = 40;
-
-constexpr std::uint8_t kHeaderAttr = 0x97;
-constexpr std::uint8_t kTitleAttr = 0x8F;
-constexpr std::uint8_t kFrameAttr = 0x89;
-constexpr std::uint8_t kHeadingAttr = 0x8A;
-constexpr std::uint8_t kValueAttr = 0x83;
-constexpr std::uint8_t kPlainAttr = 0x87;
+constexpr int kRows = 16;                       // table rows on a page, as in the day's bulletins
+constexpr int kBodyLines = 19;                  // lines 3 to 21 of a page
 constexpr std::uint8_t kCaptionAttr = 0x8E;     // yellow
 constexpr std::uint8_t kSessionBarAttr = 0x8B;  // light cyan
 constexpr std::uint8_t kBytesBarAttr = 0x8D;    // light magenta
@@ -46,21 +36,7 @@ constexpr char kShades[4] = {' ', '\xB0', '\xB1', '\xB2'};  // a quarter, half, 
 
 constexpr const char* kWeekdays[7] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
 
-using Line = Str;
-
-void AddColour(Line& line, std::uint8_t attr) {
-  line.Append(static_cast<char>(avatar::kCommand));
-  line.Append(static_cast<char>(avatar::kSetAttribute));
-  line.Append(static_cast<char>(avatar::kDle));
-  line.Append(static_cast<char>(attr));
-}
-
-void AddRepeat(Line& line, char ch, int count) {
-  if (count < 0) count = 0;
-  line.Append(static_cast<char>(avatar::kRepeat));
-  line.Append(ch);
-  line.Append(static_cast<char>(static_cast<std::uint8_t>(count)));
-}
+using Line = PageLine;
 
 int Length(std::string_view s) {
   return static_cast<int>(s.size());
@@ -129,35 +105,35 @@ void AddTopFrame(Line& line, const Column* columns, int count) {
   line.Append(' ');
   for (int c = 0; c < count; ++c) {
     AddColour(line, kFrameAttr);
-    line.Append(c == 0 ? '\xDA' : '\xC2');
+    line.Append(c == 0 ? kTopLeft : kTeeDown);
     const std::string_view h = columns[c].heading.substr(0, columns[c].width);
     AddColour(line, kHeadingAttr);
     line.Append(h);
     AddColour(line, kFrameAttr);
-    AddRepeat(line, '\xC4', columns[c].width - Length(h));
+    AddRepeat(line, kHorizontal, columns[c].width - Length(h));
   }
   AddColour(line, kFrameAttr);
-  line.Append('\xBF');
+  line.Append(kTopRight);
 }
 
 void AddBottomFrame(Line& line, const Column* columns, int count) {
   line.Append(' ');
-  line.Append('\xC0');
+  line.Append(kBottomLeft);
   for (int c = 0; c < count; ++c) {
-    if (c > 0) line.Append('\xC1');
-    AddRepeat(line, '\xC4', columns[c].width);
+    if (c > 0) line.Append(kTeeUp);
+    AddRepeat(line, kHorizontal, columns[c].width);
   }
-  line.Append('\xD9');
+  line.Append(kBottomRight);
 }
 
 // A cell of a row: the separator before it, then its text in its width.
 void AddCell(Line& line, bool first, std::string_view text, const Column& column) {
   if (first) {
     line.Append(' ');
-    line.Append('\xB3');
+    line.Append(kVertical);
   } else {
     AddColour(line, kFrameAttr);
-    line.Append('\xB3');
+    line.Append(kVertical);
   }
   AddColour(line, kValueAttr);
   const std::string_view t = text.substr(0, column.width);
@@ -168,7 +144,7 @@ void AddCell(Line& line, bool first, std::string_view text, const Column& column
 
 void AddRowEnd(Line& line) {
   AddColour(line, kFrameAttr);
-  line.Append('\xB3');
+  line.Append(kVertical);
 }
 
 // A bar of value against most, in a cell of width: whole blocks, then the
@@ -176,7 +152,7 @@ void AddRowEnd(Line& line) {
 // quarter.
 void AddBarCell(Line& line, std::int64_t value, std::int64_t most, int width, std::uint8_t attr) {
   AddColour(line, kFrameAttr);
-  line.Append('\xB3');
+  line.Append(kVertical);
   AddColour(line, attr);
   std::int64_t quarters = 0;
   if (value > 0 && most > 0) {
@@ -220,48 +196,21 @@ class PageWriter {
     }
     for (; lines < kBodyLines; ++lines) out_.Line(empty.view());
     Footer();
-    Line end;
-    end.Append(static_cast<char>(avatar::kPause));
-    end.Append(static_cast<char>(avatar::kClearScreen));
-    out_.Line(end.view());
+    out_.Line(EndOfPageLine().view());
   }
 
  private:
   void Header() {
     const Text<kBbsNameWidth> bbs(layout_.bbsName.view());
-    Line line;
-    line.Append(static_cast<char>(avatar::kClearScreen));
-    AddColour(line, kHeaderAttr);
-    line.Append(" mivok 1.12 BETA");
     // As wide as the day's notice, so the header keeps its 80 columns.
-    line.Append(layout_.month ? "  Mail-Monatsbericht " : "  Mail-Wochenbericht ");
-    AddRepeat(line, ' ', kBbsNameWidth - Length(bbs.view()));
-    line.Append(bbs.view());
-    line.Append(' ');
-    line.Append(static_cast<char>(avatar::kCommand));
-    line.Append(static_cast<char>(avatar::kGoTo));
-    line.Append('\x01');
-    line.Append('\x03');
-    AddColour(line, kTitleAttr);
-    out_.Line(line.view());
+    out_.Line(
+        HeaderLine(layout_.month ? "  Mail-Monatsbericht " : "  Mail-Wochenbericht ", bbs.view())
+            .view());
   }
 
   void Footer() {
     const Text<kTitleWidth> title(layout_.title.view());
-    Text<32> pageText("(Seite ");
-    pageText.Append(DecimalText(page_).view());
-    pageText.Append('/');
-    pageText.Append(DecimalText(pageCount_).view());
-    pageText.Append(')');
-    Line line;
-    AddColour(line, kTitleAttr);
-    line.Append(' ');
-    line.Append(title.view());
-    AddRepeat(line, ' ', 63 - Length(title.view()));
-    line.Append(pageText.view());
-    AddRepeat(line, ' ', 15 - Length(pageText.view()));
-    AddColour(line, kPlainAttr);
-    out_.Line(line.view());
+    out_.Line(FooterLine(title.view(), page_, pageCount_).view());
   }
 
   const PeriodLayout& layout_;
@@ -468,32 +417,7 @@ class Html {
   }
   // A code page 437 text: UTF-8, markup escaped, control bytes as '?'.
   void Text(std::string_view s) {
-    for (char c : s) {
-      const auto b = static_cast<unsigned char>(c);
-      switch (c) {
-        case '&':
-          buffer_.append("&amp;");
-          break;
-        case '<':
-          buffer_.append("&lt;");
-          break;
-        case '>':
-          buffer_.append("&gt;");
-          break;
-        case '"':
-          buffer_.append("&quot;");
-          break;
-        case '\'':
-          buffer_.append("&#39;");
-          break;
-        default:
-          if (b < 0x20 || b == 0x7F) {
-            buffer_.push_back('?');
-          } else {
-            buffer_.append(kCp437Utf8[b]);
-          }
-      }
-    }
+    for (char c : s) buffer_.append(HtmlTextOf(c));
   }
   void Number(std::int64_t n) { buffer_.append(DecimalText(n).view()); }
   void Flush() {

@@ -165,6 +165,17 @@ HistoryStatus HistoryStore::Fail(int code) {
   return StatusOfCode(code);
 }
 
+HistoryStatus HistoryStore::FailAndRollBack(int code) {
+  const HistoryStatus status = Fail(code);
+  Exec(db_, "ROLLBACK");
+  return status;
+}
+
+HistoryStatus HistoryStore::Commit(int rc) {
+  if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
+  return rc == SQLITE_OK ? HistoryStatus::kOk : FailAndRollBack(rc);
+}
+
 HistoryStatus HistoryStore::Open(const std::string& path, int busyTimeoutMs) {
   // Turning a new database to WAL while another run does the same can be
   // refused at once, without the busy handler's wait: such a start is tried
@@ -201,9 +212,7 @@ HistoryStatus HistoryStore::OpenAndCheck(const std::string& path, int busyTimeou
       (rc = QueryInt(db_, "PRAGMA user_version", &foundVersion_)) != SQLITE_OK ||
       (rc = QueryInt(db_, "SELECT count(*) FROM sqlite_master", &objects)) != SQLITE_OK ||
       (rc = Exec(db_, "COMMIT")) != SQLITE_OK) {
-    const HistoryStatus status = Fail(rc);
-    Exec(db_, "ROLLBACK");
-    return status;
+    return FailAndRollBack(rc);
   }
   if (applicationId != kHistoryApplicationId &&
       (applicationId != 0 || foundVersion_ != 0 || objects != 0)) {
@@ -237,13 +246,7 @@ HistoryStatus HistoryStore::CreateOrUpgrade() {
     rc = Exec(db_, "PRAGMA application_id = " + std::to_string(kHistoryApplicationId) +
                        "; PRAGMA user_version = " + std::to_string(kHistorySchemaVersion));
   }
-  if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
-  if (rc != SQLITE_OK) {
-    HistoryStatus status = Fail(rc);
-    Exec(db_, "ROLLBACK");
-    return status;
-  }
-  return HistoryStatus::kOk;
+  return Commit(rc);
 }
 
 HistoryStatus HistoryStore::HoldsDay(int day, bool* held) {
@@ -324,13 +327,7 @@ HistoryStatus HistoryStore::WriteDay(const StoredDay& day) {
     }
     return SQLITE_OK;
   }();
-  if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
-  if (rc != SQLITE_OK) {
-    HistoryStatus status = Fail(rc);
-    Exec(db_, "ROLLBACK");
-    return status;
-  }
-  return HistoryStatus::kOk;
+  return Commit(rc);
 }
 
 #else  // a build without SQLite: every database is one this build cannot use

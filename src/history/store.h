@@ -114,6 +114,11 @@ class HistoryStore {
  private:
   HistoryStatus OpenAndCheck(const std::string& path, int busyTimeoutMs);
   HistoryStatus Fail(int code);
+  // Fail, after undoing the open transaction.
+  HistoryStatus FailAndRollBack(int code);
+  // Ends the open transaction: committed when rc (the last step's) is
+  // SQLITE_OK and the commit goes through, else rolled back.
+  HistoryStatus Commit(int rc);
   HistoryStatus CreateOrUpgrade();
 
   sqlite3* db_ = nullptr;

@@ -175,6 +175,13 @@ void BinkdReader::Remove(Entry& e) {
   free_[freeCount_++] = e.slot;
 }
 
+void BinkdReader::DropId(std::uint64_t id) {
+  Entry* old = Find(id);
+  if (old == nullptr) return;
+  if (old->isSession) ++counts_.unended;
+  Remove(*old);
+}
+
 void BinkdReader::DropAll() {
   while (used_ > 0) {
     Entry& e = entries_[slots_[used_ - 1]];
@@ -189,11 +196,8 @@ void BinkdReader::EndRun() {
 
 void BinkdReader::StartSession(std::uint64_t id, std::string_view time, std::string_view text,
                                std::string_view host) {
-  if (Entry* old = Find(id)) {
-    // The id's last session never reached its end (its process is gone).
-    if (old->isSession) ++counts_.unended;
-    Remove(*old);
-  }
+  // The id's last session never reached its end (its process is gone).
+  DropId(id);
   Entry& e = Add(id);
   e.isSession = true;
   ++openSessions_;
@@ -282,19 +286,13 @@ void BinkdReader::ReadLine(std::string_view line, bool ofTheDay) {
     if (later) {
       // A new beginning under the id after midnight: the session of the day
       // under it had no end.
-      if (Entry* old = Find(p.id)) {
-        if (old->isSession) ++counts_.unended;
-        Remove(*old);
-      }
+      DropId(p.id);
       return;
     }
     if (start) {
       StartSession(p.id, p.time, text, host);
     } else {
-      if (Entry* old = Find(p.id)) {
-        if (old->isSession) ++counts_.unended;
-        Remove(*old);
-      }
+      DropId(p.id);
       Add(p.id);  // a call, a session once connected
     }
     return;

@@ -49,6 +49,8 @@ class BinkdReader : public LogReader {
   Entry* Find(std::uint64_t id);
   Entry& Add(std::uint64_t id);
   void Remove(Entry& e);
+  // Gives up what runs under id: a session of it had no end in the logs.
+  void DropId(std::uint64_t id);
   void DropAll();
   void StartSession(std::uint64_t id, std::string_view time, std::string_view text,
                     std::string_view host);
