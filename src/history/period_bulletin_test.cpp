@@ -199,6 +199,22 @@ TEST(PeriodPagesTest, RemoteNamesAreShownNeverObeyed) {
   EXPECT_EQ(html.text.find("href="), std::string::npos);
 }
 
+TEST(PeriodHtmlTest, ALinkRowShowsEachFigureInItsColumn) {
+  PeriodFigures f = Week();
+  // Every figure different, so that a cell left out or swapped shows.
+  f.links.push_back({"2:240/5", "Muehle", 3, 4, 1536, 5000000, 2, D, 2 * 60 + 5});
+  Bytes html;
+  WritePeriodHtml(Layout(), f, html);
+  // Bytes as the bulletins write them (1536 is 1.5 Kb, 5000000 is 4.8 Mb),
+  // the last session as day and start time.
+  EXPECT_NE(html.text.find("<tr><td>2:240/5</td><td class=\"name\">Muehle</td>"
+                           "<td class=\"num\">3</td><td class=\"num\">4</td>"
+                           "<td class=\"num\">1.5 Kb</td><td class=\"num\">4.8 Mb</td>"
+                           "<td class=\"num\">2</td><td>16.12.2026 02:05</td></tr>"),
+            std::string::npos)
+      << html.text;
+}
+
 TEST(PeriodHtmlTest, ChartsDrawEachDayAndHourAsABarOfItsShare) {
   PeriodFigures f = Week();
   f.days[6].sessions = 10;
