@@ -177,6 +177,24 @@ TEST(HistoryE2E, LinksMissingFromTheLastDaysAreSilent) {
   EXPECT_NE(week.out.find("30.11.2026\xB3    2\xB3"), std::string::npos);
 }
 
+// BBSNAME's %D is the run's day in the week's and the month's header too,
+// the name standing right-aligned up to column 79 as the day's bulletins
+// show it.
+TEST(HistoryE2E, ThePeriodBulletinsShowTheRunsDayForThePlaceholder) {
+  Bbs bbs(kHistory, "[INFO]\r\nBBSNAME Die M\x81hle %D\r\n");
+  for (const std::string& date : kDates) ASSERT_EQ(bbs.Run(date).exitCode, 0);
+  for (const char* name : {"out/WEEK.AVT", "out/MONTH.AVT", "out/MAILIN.AVT"}) {
+    SCOPED_TRACE(name);
+    const ProcResult shown = RunIn(AVTVIEW_BIN, bbs.dir.path(), {}, {"--text", name});
+    ASSERT_EQ(shown.exitCode, 0);
+    const std::string header = shown.out.substr(0, shown.out.find('\n'));
+    const std::string bbsName = "Die M\x81hle 02.12.2026";
+    // The viewer leaves the row's trailing blank off.
+    ASSERT_EQ(header.size(), 79u) << header;
+    EXPECT_EQ(header.substr(79 - bbsName.size()), bbsName) << header;
+  }
+}
+
 TEST(HistoryE2E, EveryFormOfThePeriodBulletinsAndTheWebPagePassesTidy) {
   Bbs bbs(kHistory, kAllForms);
   for (const std::string& date : kDates) ASSERT_EQ(bbs.Run(date).exitCode, 0);

@@ -43,9 +43,10 @@ BulletinLayout LayoutOf(const Settings& s, const Date& day) {
   layout.directory = v[kOutPath];
   layout.inboundName = v[kInfName];
   layout.outboundName = v[kOutfName];
-  layout.bbsName = v[kBbsName];
-  layout.inboundTitle = v[kInInfo];
-  layout.outboundTitle = v[kOutInfo];
+  // The day goes in before the page cuts the texts to their room.
+  layout.bbsName = WithReportDay(v[kBbsName].view(), day);
+  layout.inboundTitle = WithReportDay(v[kInInfo].view(), day);
+  layout.outboundTitle = WithReportDay(v[kOutInfo].view(), day);
   layout.startHeading = v[kStartHeading];
   layout.systemHeading = v[kSystemHeading];
   layout.addressHeading = v[kNumberHeading];

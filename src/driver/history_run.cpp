@@ -11,12 +11,14 @@ namespace mivok {
 namespace {
 
 PeriodLayout PeriodLayoutOf(const Settings& s, SettingIndex file, SettingIndex title, bool month,
-                            int dayCount) {
+                            int dayCount, const Date& lastDay) {
   const Str* v = s.values;
   PeriodLayout l;
   l.directory = WithBackslash(v[kOutPath].view());
   l.fileName = v[file];
-  l.bbsName = v[kBbsName];
+  // The name as the day's bulletins show it: its %D is the run's day, the
+  // period's last.
+  l.bbsName = WithReportDay(v[kBbsName].view(), lastDay);
   l.title = v[title];
   l.linkCaption = v[kLinkInfo];
   l.dayCaption = v[kDayInfo];
@@ -127,9 +129,9 @@ HistoryOutcome RecordHistory(Run& run, const StoredDay& day) {
       return outcome;
     }
     Str inPlace[1 + kFormKinds];
-    const int n =
-        WritePeriodBulletin(*run.sys, run.stop, PeriodLayoutOf(s, p.file, p.title, p.month, p.days),
-                            figures, inPlace, 1 + kFormKinds);
+    const PeriodLayout layout =
+        PeriodLayoutOf(s, p.file, p.title, p.month, p.days, DateOfDayNumber(day.day));
+    const int n = WritePeriodBulletin(*run.sys, run.stop, layout, figures, inPlace, 1 + kFormKinds);
     for (int i = 0; i < n; ++i) outcome.writtenInPlace.push_back(inPlace[i]);
   }
   return outcome;

@@ -57,4 +57,48 @@ Date ReportDate(const ReportDay& day, Platform& sys) {
   return sys.Today();
 }
 
+Text<16> ShownDay(const Date& d) {
+  Text<16> shown = TwoDigits(static_cast<std::uint16_t>(d.day)).view();
+  shown.Append('.');
+  shown.Append(TwoDigits(static_cast<std::uint16_t>(d.month)).view());
+  shown.Append('.');
+  for (int place = 1000; place > 1 && d.year < place; place /= 10) shown.Append('0');
+  shown.Append(DecimalText(d.year).view());
+  return shown;
+}
+
+namespace {
+
+// Whether a "%D" stands in the text, read from the left with "%%" as one
+// character (so the "%D" of "%%D" is no placeholder).
+bool HoldsDayPlaceholder(std::string_view text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (text[i + 1] == 'D') return true;
+    if (text[i + 1] == '%') ++i;
+  }
+  return false;
+}
+
+}  // namespace
+
+Str WithReportDay(std::string_view text, const Date& day) {
+  if (!HoldsDayPlaceholder(text)) return Str(text);
+  const Text<16> shown = ShownDay(day);
+  Str out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (text[i] == '%' && next == 'D') {
+      out.Append(shown.view());
+      ++i;
+    } else if (text[i] == '%' && next == '%') {
+      out.Append('%');
+      ++i;
+    } else {
+      out.Append(text[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace mivok

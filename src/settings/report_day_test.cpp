@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/platform_memory.h"
 
 namespace mivok {
@@ -85,6 +87,53 @@ TEST(ReportDayTest, ReportDateAsksThePlatformOnlyForTodayAndYesterday) {
   day.kind = ReportDay::kGiven;
   day.date = {2025, 7, 4};
   EXPECT_TRUE(ReportDate(day, sys) == (Date{2025, 7, 4}));
+}
+
+TEST(ReportDayTest, TheShownDayHasTwoDigitsForDayAndMonthAndFourForTheYear) {
+  EXPECT_EQ(ShownDay({2026, 12, 17}).view(), "17.12.2026");
+  EXPECT_EQ(ShownDay({2027, 1, 5}).view(), "05.01.2027");
+  EXPECT_EQ(ShownDay({999, 1, 2}).view(), "02.01.0999");
+  EXPECT_EQ(ShownDay({45, 11, 30}).view(), "30.11.0045");
+  EXPECT_EQ(ShownDay({7, 3, 9}).view(), "09.03.0007");
+  EXPECT_EQ(ShownDay({1000, 10, 10}).view(), "10.10.1000");
+  EXPECT_EQ(ShownDay({9999, 12, 31}).view(), "31.12.9999");
+}
+
+TEST(ReportDayTest, ThePlaceholderTakesTheDayAndOnlyATextWithItChanges) {
+  const Date day{2026, 12, 17};
+  const std::string x50(50, 'x');
+  const std::string x250(250, 'x');
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"%D", "17.12.2026"},
+      {"%D Eingang", "17.12.2026 Eingang"},
+      {"Eingang am %D (Mailbox)", "Eingang am 17.12.2026 (Mailbox)"},
+      {"Eingang %D", "Eingang 17.12.2026"},
+      {"%D bis %D", "17.12.2026 bis 17.12.2026"},
+      {"%D%D", "17.12.202617.12.2026"},
+      // Beside a day, "%%" is one percent sign, also right before a D.
+      {"100%% am %D", "100% am 17.12.2026"},
+      {"%D: %%D heisst Tag", "17.12.2026: %D heisst Tag"},
+      {"%%%D", "%17.12.2026"},
+      {"%D %", "17.12.2026 %"},
+      {"%D 50% x", "17.12.2026 50% x"},
+      // Without a day the text stays as written, percent signs and all.
+      {"", ""},
+      {"Eingang", "Eingang"},
+      {"%", "%"},
+      {"50% Eingang", "50% Eingang"},
+      {"100%% Mail", "100%% Mail"},
+      {"%%D", "%%D"},
+      {"%d %x %T %", "%d %x %T %"},
+      {"Eingang %", "Eingang %"},
+      // A text that grows past 255 characters keeps its first 255.
+      {x250 + "%D", x250 + "17.12"},
+      {x50 + "%D" + x50, x50 + "17.12.2026" + x50},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithReportDay(c.text, day).view(), c.shown) << c.text;
+  }
 }
 
 }  // namespace
