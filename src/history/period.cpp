@@ -1,5 +1,6 @@
 // Reading a period's figures from the history: a few grouped queries over
-// the sessions of the period (the day index finds them), put together here.
+// the summaries of the period's days (their keys begin with the day), put
+// together here.
 #include "history/period.h"
 
 #include <algorithm>
@@ -19,31 +20,35 @@ std::string NodeOf(std::string_view utf8) {
   return Cp437Of(utf8.substr(0, at));
 }
 
+// Every figure comes from the day's summaries (day_links, day_hours), a
+// few hundred rows a day at most, never from the sessions themselves.
 constexpr const char* kLinksSql =
     "SELECT a.text, n.text, s.inbound_count, s.outbound_count, s.sent, s.received, s.failed,"
     " s.last FROM (SELECT address, system, sum(inbound) AS inbound_count,"
-    " sum(1 - inbound) AS outbound_count, sum(sent) AS sent, sum(received) AS received,"
-    " sum(ending <> 0) AS failed, max(day * 1440 + start) AS last"
-    " FROM sessions WHERE day BETWEEN ?1 AND ?2 GROUP BY address) AS s"
+    " sum(outbound) AS outbound_count, sum(sent) AS sent, sum(received) AS received,"
+    " sum(failed) AS failed, max(day * 1440 + last) AS last"
+    " FROM day_links WHERE day BETWEEN ?1 AND ?2 GROUP BY address) AS s"
     " LEFT JOIN texts a ON a.id = s.address LEFT JOIN texts n ON n.id = s.system";
 
 constexpr const char* kDaysSql =
-    "SELECT day, count(*), sum(sent + received), sum(ending <> 0) FROM sessions"
+    "SELECT day, sum(inbound + outbound), sum(sent + received), sum(failed) FROM day_links"
     " WHERE day BETWEEN ?1 AND ?2 GROUP BY day";
 
 constexpr const char* kHoursSql =
-    "SELECT start / 60, count(*) FROM sessions WHERE day BETWEEN ?1 AND ?2 GROUP BY 1";
+    "SELECT hour, sum(sessions) FROM day_hours WHERE day BETWEEN ?1 AND ?2 GROUP BY hour";
 
 constexpr const char* kLogsSql =
     "SELECT total(failed_calls), total(unended) FROM day_logs WHERE day BETWEEN ?1 AND ?2";
 
-// Seen before the window (?1..?2), not in it (?3..?4).
+// The links seen in the days before the window (?1..?2); those seen in it
+// (kSeenSql) are left out as the rows come.  Address 0, the sessions
+// without one, has no text and drops out of the join.
 constexpr const char* kSilentSql =
-    "SELECT a.text, n.text, s.last FROM (SELECT address, system, max(day * 1440 + start) AS last"
-    " FROM sessions WHERE day BETWEEN ?1 AND ?2 AND address IS NOT NULL GROUP BY address) AS s"
+    "SELECT a.text, n.text, s.last FROM (SELECT address, system, max(day * 1440 + last) AS last"
+    " FROM day_links WHERE day BETWEEN ?1 AND ?2 GROUP BY address) AS s"
     " JOIN texts a ON a.id = s.address LEFT JOIN texts n ON n.id = s.system";
 constexpr const char* kSeenSql =
-    "SELECT DISTINCT a.text FROM sessions s JOIN texts a ON a.id = s.address"
+    "SELECT DISTINCT a.text FROM day_links s JOIN texts a ON a.id = s.address"
     " WHERE s.day BETWEEN ?1 AND ?2";
 
 bool Busier(const LinkFigures& a, const LinkFigures& b) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -157,6 +159,215 @@ TEST_F(PeriodTest, AnEmptyPeriodHasItsDaysAndNothingElse) {
   EXPECT_EQ(f.days.size(), 7u);
   for (const DayFigures& d : f.days) EXPECT_EQ(d.sessions, 0);
   EXPECT_TRUE(f.silent.empty());
+}
+
+// The summaries the period's figures are read from against the sessions
+// they were made of: a history with what could set them apart (failed
+// sessions, sessions without an end or past midnight, a session without an
+// address, a link whose name changes within a day and from day to day, a
+// node with and without its domain, a day written twice), each period's
+// figures worked out here from the sessions alone.
+struct Raw {
+  int day;
+  bool inbound;
+  int start;
+  int end;  // -1: no end in the log
+  const char* address;
+  const char* name;
+  std::int64_t sent, received;
+  StoredEnd ending;
+  bool listed;
+};
+
+// Busiest first: more sessions, then more bytes, then the address.
+bool Before(const LinkFigures& a, const LinkFigures& b) {
+  if (a.sessions() != b.sessions()) return a.sessions() > b.sessions();
+  if (a.sent + a.received != b.sent + b.received) return a.sent + a.received > b.sent + b.received;
+  return a.address < b.address;
+}
+
+std::string Node(const std::string& address) {
+  return address.substr(0, address.find('@'));
+}
+
+struct DayLogs {
+  int day;
+  int failedCalls;
+  int unended;
+};
+
+PeriodFigures FromSessions(const std::vector<Raw>& all, const std::vector<DayLogs>& logs, int last,
+                           int count, int silentDays) {
+  PeriodFigures f;
+  f.lastDay = last;
+  f.firstDay = last - count + 1;
+  f.silentWindow = silentDays > 0 ? silentDays : count;
+  for (int d = f.firstDay; d <= last; ++d) f.days.push_back({d, 0, 0, 0});
+  std::map<std::string, LinkFigures> links;
+  std::map<std::string, SilentLink> before;
+  std::map<std::string, int> lastAt;  // day * 1440 + start of the last session seen
+  std::map<std::string, bool> inWindow;
+  const int windowFirst = last - f.silentWindow + 1;
+  for (const Raw& r : all) {
+    const std::string node = Node(r.address);
+    const int at = r.day * 1440 + r.start;
+    const bool failed = r.ending != StoredEnd::kNormal;
+    if (r.day >= f.firstDay && r.day <= last) {
+      LinkFigures& l = links[node];
+      l.address = node;
+      (r.inbound ? l.inbound : l.outbound) += 1;
+      l.sent += r.sent;
+      l.received += r.received;
+      l.failed += failed ? 1 : 0;
+      if (l.systemName.empty() || at > l.lastDay * 1440 + l.lastMinute) {
+        l.systemName = r.name;
+        l.lastDay = r.day;
+        l.lastMinute = r.start;
+      }
+      DayFigures& d = f.days[static_cast<std::size_t>(r.day - f.firstDay)];
+      d.sessions += 1;
+      d.bytes += r.sent + r.received;
+      d.failed += failed ? 1 : 0;
+      f.hours[r.start / 60] += 1;
+    }
+    if (node.empty()) continue;
+    if (r.day >= windowFirst && r.day <= last) inWindow[node] = true;
+    if (r.day >= windowFirst - kSilentLookBack && r.day < windowFirst &&
+        (before.count(node) == 0 || at > lastAt[node])) {
+      before[node] = SilentLink{node, r.name, r.day};
+      lastAt[node] = at;
+    }
+  }
+  for (auto& [node, l] : links) f.links.push_back(l);
+  std::sort(f.links.begin(), f.links.end(), Before);
+  for (auto& [node, s] : before) {
+    if (inWindow.count(node) == 0) f.silent.push_back(s);
+  }
+  std::stable_sort(f.silent.begin(), f.silent.end(),
+                   [](const SilentLink& a, const SilentLink& b) { return a.lastDay > b.lastDay; });
+  for (const DayLogs& l : logs) {
+    if (l.day >= f.firstDay && l.day <= last) {
+      f.failedCalls += l.failedCalls;
+      f.unended += l.unended;
+    }
+  }
+  return f;
+}
+
+void ExpectSame(const PeriodFigures& got, const PeriodFigures& want) {
+  EXPECT_EQ(got.firstDay, want.firstDay);
+  EXPECT_EQ(got.silentWindow, want.silentWindow);
+  ASSERT_EQ(got.links.size(), want.links.size());
+  for (std::size_t i = 0; i < want.links.size(); ++i) {
+    const LinkFigures& g = got.links[i];
+    const LinkFigures& w = want.links[i];
+    SCOPED_TRACE("link " + w.address);
+    EXPECT_EQ(g.address, w.address);
+    EXPECT_EQ(g.systemName, w.systemName);
+    EXPECT_EQ(g.inbound, w.inbound);
+    EXPECT_EQ(g.outbound, w.outbound);
+    EXPECT_EQ(g.sent, w.sent);
+    EXPECT_EQ(g.received, w.received);
+    EXPECT_EQ(g.failed, w.failed);
+    EXPECT_EQ(g.lastDay, w.lastDay);
+    EXPECT_EQ(g.lastMinute, w.lastMinute);
+  }
+  ASSERT_EQ(got.days.size(), want.days.size());
+  for (std::size_t i = 0; i < want.days.size(); ++i) {
+    SCOPED_TRACE("day " + std::to_string(want.days[i].day - D));
+    EXPECT_EQ(got.days[i].day, want.days[i].day);
+    EXPECT_EQ(got.days[i].sessions, want.days[i].sessions);
+    EXPECT_EQ(got.days[i].bytes, want.days[i].bytes);
+    EXPECT_EQ(got.days[i].failed, want.days[i].failed);
+  }
+  for (int h = 0; h < 24; ++h) EXPECT_EQ(got.hours[h], want.hours[h]) << "hour " << h;
+  ASSERT_EQ(got.silent.size(), want.silent.size());
+  for (std::size_t i = 0; i < want.silent.size(); ++i) {
+    EXPECT_EQ(got.silent[i].address, want.silent[i].address);
+    EXPECT_EQ(got.silent[i].systemName, want.silent[i].systemName);
+    EXPECT_EQ(got.silent[i].lastDay, want.silent[i].lastDay);
+  }
+  EXPECT_EQ(got.failedCalls, want.failedCalls);
+  EXPECT_EQ(got.unended, want.unended);
+}
+
+StoredDay DayOf(int day, const std::vector<Raw>& raw, int failedCalls, int unended) {
+  StoredDay d;
+  d.day = day;
+  d.logs.push_back({"binkd.log", failedCalls, unended});
+  for (const Raw& r : raw) {
+    if (r.day != day) continue;
+    StoredSession s;
+    s.inbound = r.inbound;
+    s.startMinute = static_cast<std::int16_t>(r.start);
+    s.endMinute = static_cast<std::int16_t>(r.end);
+    s.address = r.address;
+    s.systemName = r.name;
+    s.sent = r.sent;
+    s.received = r.received;
+    s.end = r.ending;
+    s.listed = r.listed;
+    d.sessions.push_back(s);
+  }
+  return d;
+}
+
+TEST(PeriodSummaryTest, EveryPeriodReadsWhatItsSessionsSay) {
+  constexpr StoredEnd ok = StoredEnd::kNormal;
+  constexpr StoredEnd error = StoredEnd::kError;
+  constexpr StoredEnd password = StoredEnd::kPasswordViolation;
+  // In the order of each day's list: not that of the times.
+  const std::vector<Raw> sessions = {
+      {D, true, 23 * 60 + 58, 24 * 60 + 3, "2:240/1@fidonet", "Alpha III", 100, 5, ok, true},
+      {D, false, 8 * 60, -1, "2:240/1", "Alpha II", 7, 9, error, false},
+      {D, true, 8 * 60 + 1, 8 * 60 + 2, "2:240/1", "Alpha IIa", 1, 1, ok, true},
+      {D, true, 0, 2, "", "", 0, 0, error, false},
+      {D, true, 12 * 60 + 30, 12 * 60 + 31, "2:240/2", "Beta", 3000, 40, ok, false},
+      {D - 1, false, 23 * 60 + 59, 24 * 60 + 10, "2:240/2", "Beta", 1, 1, password, true},
+      {D - 1, true, 60, 70, "2:240/3@othernet", "Gamma", 5, 5, ok, true},
+      {D - 2, true, 5 * 60, -1, "2:240/1", "Alpha", 10, 10, ok, true},
+      {D - 2, true, 5 * 60 + 1, 5 * 60 + 9, "2:240/4", "Delta", 2, 2, ok, true},
+      {D - 6, false, 59, 61, "2:240/5", "Epsilon", 1, 2, ok, true},
+      {D - 7, false, 61, 62, "2:240/6", "Zeta", 3, 4, ok, true},
+      {D - 10, true, 10, 11, "2:240/3@othernet", "Gamma old", 6, 7, ok, true},
+      {D - 29, true, 22 * 60, 22 * 60 + 1, "2:240/7", "Eta", 8, 9, error, true},
+      {D - 31, true, 22 * 60, 22 * 60 + 1, "2:240/8", "Theta", 8, 9, ok, true},
+      {D - 59, true, 1, 2, "2:240/9", "Iota", 1, 1, ok, true},
+      {D - 60, true, 1, 2, "2:240/10", "Kappa", 1, 1, ok, true},
+  };
+  const std::vector<DayLogs> logs = {{D, 2, 1}, {D - 2, 3, 0}, {D - 7, 0, 4}};
+
+  test::TempDir dir("mivok-period");
+  HistoryStore store;
+  ASSERT_EQ(store.Open(dir / "h.db", 1000), HistoryStatus::kOk);
+  // D-2 as a first run wrote it, with a link and failed calls the second
+  // writing no longer has.
+  const std::vector<Raw> early = {
+      {D - 2, true, 4 * 60, 4 * 60 + 1, "2:240/11", "Lambda", 500, 500, error, true},
+      {D - 2, true, 5 * 60, -1, "2:240/1", "Alpha early", 999, 999, ok, true},
+  };
+  ASSERT_EQ(store.WriteDay(DayOf(D - 2, early, 50, 50)), HistoryStatus::kOk);
+  std::map<int, bool> days;
+  for (const Raw& r : sessions) days[r.day] = true;
+  for (const DayLogs& l : logs) days[l.day] = true;
+  for (const auto& [day, unused] : days) {
+    int failedCalls = 0, unended = 0;
+    for (const DayLogs& l : logs) {
+      if (l.day == day) failedCalls = l.failedCalls, unended = l.unended;
+    }
+    ASSERT_EQ(store.WriteDay(DayOf(day, sessions, failedCalls, unended)), HistoryStatus::kOk);
+  }
+
+  const struct {
+    int last, count, silentDays;
+  } periods[] = {{D, 7, 0}, {D, 30, 0}, {D, 7, 3}, {D, 30, 1}, {D - 1, 7, 0}, {D - 2, 1, 0}};
+  for (const auto& p : periods) {
+    SCOPED_TRACE("period of " + std::to_string(p.count) + " days to D" +
+                 std::to_string(p.last - D) + ", window " + std::to_string(p.silentDays));
+    PeriodFigures got;
+    ASSERT_EQ(ReadPeriod(store, p.last, p.count, p.silentDays, &got), HistoryStatus::kOk);
+    ExpectSame(got, FromSessions(sessions, logs, p.last, p.count, p.silentDays));
+  }
 }
 
 }  // namespace

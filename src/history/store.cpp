@@ -4,7 +4,10 @@
 // Texts that repeat from session to session (addresses, system names,
 // speeds, mailers, hosts, log names) are kept once, in the table texts, and
 // the sessions refer to them by number; days and minutes are small integers.
-// So a session costs well under a hundred bytes on the disk.  Texts are
+// So a session costs well under a hundred bytes on the disk.  Each day's
+// sessions are also summed per link and per hour in the same transaction
+// (day_links, day_hours: a few bytes a session), which is what the period
+// bulletins read.  Texts are
 // stored in UTF-8, so that sqlite3 shows the umlauts of a name; the program
 // works in code page 437 and converts on the way in and out.
 #include "history/store.h"
@@ -83,6 +86,54 @@ constexpr const char* kSchema1 =
     " sent INTEGER NOT NULL, received INTEGER NOT NULL, files_sent INTEGER NOT NULL,"
     " files_received INTEGER NOT NULL, mailer INTEGER, host INTEGER, log INTEGER);"
     "CREATE INDEX sessions_by_day ON sessions(day);";
+
+// Version 2: each day's sessions summed per link and per hour, written with
+// them, so that a month's bulletin reads some hundred rows a day instead of
+// every session.  A session without an address is summed under address 0.
+constexpr const char* kSchema2 =
+    "CREATE TABLE day_links(day INTEGER NOT NULL, address INTEGER NOT NULL, system INTEGER,"
+    " inbound INTEGER NOT NULL, outbound INTEGER NOT NULL, sent INTEGER NOT NULL,"
+    " received INTEGER NOT NULL, failed INTEGER NOT NULL, last INTEGER NOT NULL,"
+    " PRIMARY KEY(day, address)) WITHOUT ROWID;"
+    "CREATE TABLE day_hours(day INTEGER NOT NULL, hour INTEGER NOT NULL,"
+    " sessions INTEGER NOT NULL, PRIMARY KEY(day, hour)) WITHOUT ROWID;";
+
+// The summaries of the days ?1 to ?2, from their sessions.  The system is
+// the name of the link's last session of the day: with max() the only
+// aggregate, SQLite takes the bare column from the row of the maximum.
+constexpr const char* kSumLinksSql =
+    "INSERT INTO day_links(day, address, system, inbound, outbound, sent, received, failed, last)"
+    " SELECT day, coalesce(address, 0), system, sum(inbound), sum(1 - inbound), sum(sent),"
+    " sum(received), sum(ending <> 0), max(start) FROM sessions WHERE day BETWEEN ?1 AND ?2"
+    " GROUP BY day, coalesce(address, 0)";
+constexpr const char* kSumHoursSql =
+    "INSERT INTO day_hours(day, hour, sessions) SELECT day, start / 60, count(*) FROM sessions"
+    " WHERE day BETWEEN ?1 AND ?2 GROUP BY day, start / 60";
+
+int SumDays(sqlite3* db, std::int64_t first, std::int64_t last) {
+  for (const char* sql : {kSumLinksSql, kSumHoursSql}) {
+    Statement sum(db, sql);
+    sum.BindInt(1, first);
+    sum.BindInt(2, last);
+    const int r = sum.Step();
+    if (r != SQLITE_DONE) return r;
+  }
+  return SQLITE_OK;
+}
+
+// The summaries of every day the sessions hold, a day at a time: sorting one
+// day's rows at a time is quicker than sorting a year's at once.
+int SumEveryDay(sqlite3* db) {
+  std::vector<std::int64_t> days;
+  Statement q(db, "SELECT DISTINCT day FROM sessions");
+  int r;
+  while ((r = q.Step()) == SQLITE_ROW) days.push_back(q.Int64(0));
+  if (r != SQLITE_DONE) return r;
+  for (const std::int64_t day : days) {
+    if ((r = SumDays(db, day, day)) != SQLITE_OK) return r;
+  }
+  return SQLITE_OK;
+}
 
 }  // namespace
 
@@ -242,6 +293,10 @@ HistoryStatus HistoryStore::CreateOrUpgrade() {
     return HistoryStatus::kNewer;
   }
   if (rc == SQLITE_OK && version < 1) rc = Exec(db_, kSchema1);
+  // From version 1: the summaries of every day it holds, in the same
+  // transaction, so that a failure leaves it at version 1 as it was.
+  if (rc == SQLITE_OK && version < 2) rc = Exec(db_, kSchema2);
+  if (rc == SQLITE_OK && version == 1) rc = SumEveryDay(db_);
   if (rc == SQLITE_OK) {
     rc = Exec(db_, "PRAGMA application_id = " + std::to_string(kHistoryApplicationId) +
                        "; PRAGMA user_version = " + std::to_string(kHistorySchemaVersion));
@@ -267,7 +322,8 @@ HistoryStatus HistoryStore::WriteDay(const StoredDay& day) {
   rc = [&] {
     int r;
     for (const char* sql :
-         {"DELETE FROM sessions WHERE day = ?1", "DELETE FROM day_logs WHERE day = ?1"}) {
+         {"DELETE FROM sessions WHERE day = ?1", "DELETE FROM day_logs WHERE day = ?1",
+          "DELETE FROM day_links WHERE day = ?1", "DELETE FROM day_hours WHERE day = ?1"}) {
       Statement del(db_, sql);
       del.BindInt(1, day.day);
       if ((r = del.Step()) != SQLITE_DONE) return r;
@@ -325,7 +381,7 @@ HistoryStatus HistoryStore::WriteDay(const StoredDay& day) {
       add.BindIntOrNull(16, hasLog ? logIds[s.log] : 0, hasLog);
       if ((r = add.Step()) != SQLITE_DONE) return r;
     }
-    return SQLITE_OK;
+    return SumDays(db_, day.day, day.day);
   }();
   return Commit(rc);
 }

@@ -28,7 +28,7 @@ struct sqlite3;
 namespace mivok {
 
 // The version of the schema this program writes.
-constexpr int kHistorySchemaVersion = 1;
+constexpr int kHistorySchemaVersion = 2;
 // PRAGMA application_id of a mivok database ("MIVK").
 constexpr std::int32_t kHistoryApplicationId = 0x4D49564B;
 

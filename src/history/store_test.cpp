@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 
 #if MIVOK_HAVE_SQLITE
+#include "history/period.h"
 #include "history/sql.h"
 
 namespace mivok {
@@ -219,6 +220,11 @@ TEST_F(HistoryStoreTest, ADatabaseThatIsNotMivoksIsRefusedAndLeftAlone) {
       {"another program's tables", "CREATE TABLE mail(x); INSERT INTO mail VALUES(1)", true,
        HistoryStatus::kForeign},
       {"another program's id", "PRAGMA application_id = 7", true, HistoryStatus::kForeign},
+      {"the next schema",
+       "PRAGMA application_id = " + std::to_string(kHistoryApplicationId) +
+           "; PRAGMA user_version = " + std::to_string(kHistorySchemaVersion + 1) +
+           "; CREATE TABLE sessions(x)",
+       true, HistoryStatus::kNewer},
       {"a newer mivok's schema",
        "PRAGMA application_id = " + std::to_string(kHistoryApplicationId) +
            "; PRAGMA user_version = 99; CREATE TABLE sessions(x)",
@@ -248,6 +254,126 @@ TEST_F(HistoryStoreTest, ADatabaseInNoDirectoryCannotBeOpened) {
   HistoryStore store;
   EXPECT_EQ(store.Open(dir_ / "no/such/dir/history.db", 1000), HistoryStatus::kCannotOpen);
   EXPECT_EQ(store.WriteDay(Day(1, {})), HistoryStatus::kCannotOpen);
+}
+
+// A database as the first mivok with a history wrote it (schema 1, its
+// tables made here as that program made them): the first run of this one
+// brings it to schema 2 in one transaction, the summaries made from the
+// sessions it holds.
+class SchemaOneTest : public HistoryStoreTest {
+ protected:
+  void SetUp() override {
+    Peek make(path_);
+    ASSERT_EQ(
+        make.Exec("PRAGMA journal_mode = WAL;"
+                  "CREATE TABLE texts(id INTEGER PRIMARY KEY, text TEXT NOT NULL UNIQUE);"
+                  "CREATE TABLE days(day INTEGER PRIMARY KEY, written INTEGER NOT NULL);"
+                  "CREATE TABLE day_logs(day INTEGER NOT NULL, log INTEGER NOT NULL,"
+                  " failed_calls INTEGER NOT NULL, unended INTEGER NOT NULL,"
+                  " PRIMARY KEY(day, log)) WITHOUT ROWID;"
+                  "CREATE TABLE sessions(day INTEGER NOT NULL, inbound INTEGER NOT NULL,"
+                  " start INTEGER NOT NULL, finish INTEGER, ending INTEGER NOT NULL,"
+                  " listed INTEGER NOT NULL, address INTEGER, system INTEGER, speed INTEGER,"
+                  " sent INTEGER NOT NULL, received INTEGER NOT NULL,"
+                  " files_sent INTEGER NOT NULL, files_received INTEGER NOT NULL,"
+                  " mailer INTEGER, host INTEGER, log INTEGER);"
+                  "CREATE INDEX sessions_by_day ON sessions(day);"
+                  "PRAGMA application_id = 1296651851; PRAGMA user_version = 1;"
+                  "INSERT INTO texts(id, text) VALUES(1, '2:240/1@fidonet'), (2, 'Alpha'),"
+                  " (3, 'Alpha neu'), (4, '2:240/2'), (5, 'Beta'), (6, 'binkd.log');"
+                  "INSERT INTO days VALUES(20802, 0), (20803, 0);"
+                  "INSERT INTO day_logs VALUES(20803, 6, 2, 1);"
+                  // day, inbound, start, finish, ending, listed, address, system, speed,
+                  // sent, received, files, mailer, host, log
+                  "INSERT INTO sessions VALUES"
+                  " (20802, 1, 600, 610, 0, 1, 1, 2, NULL, 100, 10, 1, 1, NULL, NULL, 6),"
+                  " (20803, 0, 1439, 1445, 0, 1, 1, 3, NULL, 200, 20, 1, 1, NULL, NULL, 6),"
+                  " (20803, 1, 61, NULL, 1, 0, 1, 2, NULL, 300, 30, 0, 0, NULL, NULL, 6),"
+                  " (20803, 1, 62, 63, 2, 1, 4, 5, NULL, 1, 2, 0, 0, NULL, NULL, 6),"
+                  " (20803, 1, 900, 901, 1, 0, NULL, NULL, NULL, 0, 0, 0, 0, NULL, NULL, 6);"),
+        SQLITE_OK);
+  }
+};
+
+TEST_F(SchemaOneTest, ItsFirstRunAddsTheSummariesOfEveryDay) {
+  HistoryStore store;
+  ASSERT_EQ(store.Open(path_, 1000), HistoryStatus::kOk) << store.detail();
+  EXPECT_EQ(store.foundVersion(), 1);
+  Peek peek(path_);
+  EXPECT_EQ(peek.Int("PRAGMA user_version"), 2);
+  EXPECT_EQ(peek.Int("SELECT count(*) FROM sessions"), 5);  // left as they were
+
+  PeriodFigures f;
+  ASSERT_EQ(ReadPeriod(store, 20803, 2, 0, &f), HistoryStatus::kOk);
+  // 2:240/1: in on both days (one failed), out once just before midnight,
+  // where it gave its new name.  2:240/2: one password violation.  And the
+  // session without an address.
+  ASSERT_EQ(f.links.size(), 3u);
+  const LinkFigures& a = f.links[0];
+  EXPECT_EQ(a.address, "2:240/1");
+  EXPECT_EQ(a.systemName, "Alpha neu");
+  EXPECT_EQ(a.inbound, 2);
+  EXPECT_EQ(a.outbound, 1);
+  EXPECT_EQ(a.sent, 600);
+  EXPECT_EQ(a.received, 60);
+  EXPECT_EQ(a.failed, 1);
+  EXPECT_EQ(a.lastDay, 20803);
+  EXPECT_EQ(a.lastMinute, 1439);
+  EXPECT_EQ(f.links[1].address, "2:240/2");
+  EXPECT_EQ(f.links[1].failed, 1);
+  EXPECT_EQ(f.links[2].address, "");
+  ASSERT_EQ(f.days.size(), 2u);
+  EXPECT_EQ(f.days[0].sessions, 1);
+  EXPECT_EQ(f.days[0].bytes, 110);
+  EXPECT_EQ(f.days[1].sessions, 4);
+  EXPECT_EQ(f.days[1].bytes, 553);
+  EXPECT_EQ(f.days[1].failed, 3);
+  for (int h = 0; h < 24; ++h) {
+    EXPECT_EQ(f.hours[h], h == 1 ? 2 : h == 10 || h == 15 || h == 23 ? 1 : 0) << h;
+  }
+  EXPECT_EQ(f.failedCalls, 2);
+  EXPECT_EQ(f.unended, 1);
+
+  // Opened again, it is of this version and upgraded no more.
+  HistoryStore again;
+  ASSERT_EQ(again.Open(path_, 1000), HistoryStatus::kOk);
+  EXPECT_EQ(again.foundVersion(), 2);
+  EXPECT_EQ(peek.Int("SELECT count(*) FROM day_links"), 4);
+}
+
+TEST_F(SchemaOneTest, AnUpgradeThatFailsLeavesSchemaOneAsItWas) {
+  const struct {
+    const char* what;
+    const char* setUp;  // by another connection, which holds on to it
+    int timeoutMs;
+    HistoryStatus status;
+  } cases[] = {
+      {"another run writing", "BEGIN IMMEDIATE", 0, HistoryStatus::kLocked},
+      {"a table of the sysop's own in the way", "CREATE TABLE day_hours(x)", 1000,
+       HistoryStatus::kFailed},
+  };
+  const std::string original = path_ + ".orig";
+  {
+    Peek checkpoint(path_);
+    ASSERT_EQ(checkpoint.Exec("PRAGMA wal_checkpoint(TRUNCATE)"), SQLITE_OK);
+  }
+  std::filesystem::copy_file(path_, original);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path_ + suffix);
+    std::filesystem::copy_file(original, path_);
+    Peek other(path_);
+    ASSERT_EQ(other.Exec(c.setUp), SQLITE_OK);
+    {
+      HistoryStore store;
+      EXPECT_EQ(store.Open(path_, c.timeoutMs), c.status);
+      EXPECT_FALSE(store.detail().empty());
+    }
+    other.Exec("COMMIT");
+    EXPECT_EQ(other.Int("PRAGMA user_version"), 1);
+    EXPECT_EQ(other.Int("SELECT count(*) FROM sqlite_master WHERE name = 'day_links'"), 0);
+    EXPECT_EQ(other.Int("SELECT count(*) FROM sessions"), 5);
+  }
 }
 
 TEST(HistoryStatusTextTest, EveryStatusHasWordsOfItsOwn) {
