@@ -83,4 +83,70 @@ Str FormName(std::string_view bulletinName, FormKind kind) {
   return name;
 }
 
+namespace {
+
+// The parts of a name between its separators, "." and empty ones left out,
+// a part followed by ".." taken back with it.  A name of 255 characters has
+// at most 128 parts.
+struct NameParts {
+  static constexpr int kMax = 128;
+  std::string_view parts[kMax];
+  int count = 0;
+};
+
+NameParts PartsOf(std::string_view name) {
+  NameParts p;
+  std::size_t begin = 0;
+  while (begin <= name.size()) {
+    std::size_t end = begin;
+    while (end < name.size() && name[end] != '\\' && name[end] != '/') ++end;
+    const std::string_view part = name.substr(begin, end - begin);
+    if (part == ".." && p.count > 0 && p.parts[p.count - 1] != "..") {
+      --p.count;
+    } else if (!part.empty() && part != "." && p.count < NameParts::kMax) {
+      p.parts[p.count++] = part;
+    }
+    begin = end + 1;
+  }
+  return p;
+}
+
+}  // namespace
+
+Str FormLinkPath(std::string_view fromBulletin, std::string_view toBulletin) {
+  const Str from = FormName(fromBulletin, FormKind::kHtml);
+  const Str to = FormName(toBulletin, FormKind::kHtml);
+  if (from.view().find(':') != std::string_view::npos ||
+      to.view().find(':') != std::string_view::npos) {
+    return Str();
+  }
+  const NameParts a = PartsOf(from.view());
+  const NameParts b = PartsOf(to.view());
+  // The directories the two names share need no step.
+  const int fromDirParts = a.count - 1;
+  int common = 0;
+  while (common < fromDirParts && common < b.count - 1 && a.parts[common] == b.parts[common])
+    ++common;
+  Str path;
+  std::size_t length = 0;
+  for (int k = common; k < fromDirParts; ++k) {
+    // The way back from a directory reached by ".." would need that
+    // directory's own name, which the bulletin's name does not give.
+    if (a.parts[k] == "..") return Str();
+    path.Append("../");
+    length += 3;
+  }
+  for (int k = common; k < b.count; ++k) {
+    if (k > common) {
+      path.Append('/');
+      ++length;
+    }
+    path.Append(b.parts[k]);
+    length += b.parts[k].size();
+  }
+  // A way longer than a name can be is no way.
+  if (length > Str::capacity) return Str();
+  return path;
+}
+
 }  // namespace mivok

@@ -7,6 +7,7 @@
 // page.  Pieces are gathered in one fixed line buffer and handed out when it
 // fills.
 #include "bulletin/forms.h"
+#include "logscan/logscan.h"
 #include "platform/cp437.h"
 #include "tables/tables.h"
 #include "text/helpers.h"
@@ -62,6 +63,8 @@ constexpr std::string_view kHead2 =
     "  background: var(--bg); font: 1rem/1.45 system-ui, -apple-system, 'Segoe UI', sans-serif; }\n"
     "h1 { margin: 0; font-size: 1.5rem; line-height: 1.25; color: var(--accent); }\n"
     "header p { margin: .2rem 0 1rem; color: var(--muted); }\n"
+    "nav { margin: -.6rem 0 1rem; }\n"
+    "a { color: var(--accent); }\n"
     ".scroll { overflow-x: auto; }\n"
     "table { width: 100%; border-collapse: collapse; font-variant-numeric: tabular-nums; }\n"
     "th, td { padding: .35rem .6rem; border-bottom: 1px solid var(--line); text-align: left;\n"
@@ -69,6 +72,8 @@ constexpr std::string_view kHead2 =
     "thead th { background: var(--head); font-weight: 600; }\n"
     "tbody tr:nth-child(even) { background: var(--stripe); }\n"
     "td.name { white-space: normal; }\n"
+    "tfoot th, tfoot td { font-weight: 600; border-top: 2px solid var(--line); border-bottom: 0; "
+    "}\n"
     ".num { text-align: right; }\n"
     "footer { margin-top: 1rem; color: var(--muted); font-size: .9rem; }\n"
     // On a phone each session takes two lines: time and name, then under
@@ -76,14 +81,19 @@ constexpr std::string_view kHead2 =
     "@media (max-width: 36rem) {\n"
     "  body { padding: 1rem .5rem; font-size: .9rem; }\n"
     "  h1 { font-size: 1.2rem; }\n"
-    "  table, thead, tbody { display: block; }\n"
+    "  table, thead, tbody, tfoot { display: block; }\n"
     "  tr { display: grid; grid-template-columns: 2.6rem minmax(0, 1fr) 2.2rem 4.4rem 4.4rem;\n"
     "    column-gap: .35rem; padding: .35rem .4rem; border-bottom: 1px solid var(--line); }\n"
     "  thead tr { background: var(--head); font-size: .85rem; }\n"
     "  th, td { padding: 0; border: 0; background: none; }\n"
     "  tr > :nth-child(2) { grid-column: 2 / 6; font-weight: 600; }\n"
     "  tr > :nth-child(3) { grid-column: 2; overflow-wrap: anywhere; white-space: normal; }\n"
-    "  td.none { grid-column: 1 / -1; font-weight: normal; } }\n"
+    "  td.none { grid-column: 1 / -1; font-weight: normal; }\n"
+    // The totals on one line: the count under time, name and speed.
+    "  tfoot tr { border-top: 2px solid var(--line); }\n"
+    "  tfoot tr > :nth-child(1) { grid-column: 1 / 4; }\n"
+    "  tfoot tr > :nth-child(2) { grid-column: 4; }\n"
+    "  tfoot tr > :nth-child(3) { grid-column: 5; } }\n"
     "</style>\n"
     "</head>\n"
     "<body>\n"
@@ -148,39 +158,112 @@ void WriteYear(HtmlWriter& w, int year) {
   w.Number(year);
 }
 
+Str Two(int n) {
+  return TwoDigits(static_cast<std::uint16_t>(n));
+}
+
+// "2026-12-17", as the datetime of a <time> has it.
+void WriteIsoDate(HtmlWriter& w, const Date& day) {
+  WriteYear(w, day.year);
+  w.Raw("-");
+  w.Raw(Two(day.month).view());
+  w.Raw("-");
+  w.Raw(Two(day.day).view());
+}
+
+// "17.12.2026", as the page shows a day.
+Str DottedDate(const Date& day) {
+  Str text = Two(day.day);
+  text.Append('.');
+  text.Append(Two(day.month).view());
+  text.Append('.');
+  for (int place = 1000; place > 1 && day.year < place; place /= 10) text.Append('0');
+  text.Append(DecimalText(day.year).view());
+  return text;
+}
+
 void WriteDate(HtmlWriter& w, const Date& day) {
   w.Raw("<time datetime=\"");
-  WriteYear(w, day.year);
-  w.Raw("-");
-  w.Raw(TwoDigits(static_cast<std::uint16_t>(day.month)).view());
-  w.Raw("-");
-  w.Raw(TwoDigits(static_cast<std::uint16_t>(day.day)).view());
+  WriteIsoDate(w, day);
   w.Raw("\">");
-  w.Raw(TwoDigits(static_cast<std::uint16_t>(day.day)).view());
-  w.Raw(".");
-  w.Raw(TwoDigits(static_cast<std::uint16_t>(day.month)).view());
-  w.Raw(".");
-  WriteYear(w, day.year);
+  w.Raw(DottedDate(day).view());
   w.Raw("</time>");
+}
+
+// "Erstellt am 18.12.2026 um 00:05", the moment in its <time>.
+void WriteMade(HtmlWriter& w, const LocalTime& made) {
+  Str clock = Two(made.hour);
+  clock.Append(':');
+  clock.Append(Two(made.minute).view());
+  w.Raw("Erstellt am <time datetime=\"");
+  WriteIsoDate(w, made.date);
+  w.Raw("T");
+  w.Raw(clock.view());
+  w.Raw("\">");
+  w.Raw(DottedDate(made.date).view());
+  w.Raw(" um ");
+  w.Raw(clock.view());
+  w.Raw("</time>");
+}
+
+void WriteSessionCount(HtmlWriter& w, int count) {
+  w.Number(count);
+  w.Raw(count == 1 ? " Sitzung" : " Sitzungen");
+}
+
+// A link's target: letters, digits, "-._~" and the "/" between the parts as
+// they are, every other byte of the name percent-encoded.
+void WriteHref(HtmlWriter& w, std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : path) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      w.Raw(std::string_view(&c, 1));
+    } else {
+      const char escaped[3] = {'%', kHex[b >> 4], kHex[b & 15]};
+      w.Raw(std::string_view(escaped, 3));
+    }
+  }
 }
 
 }  // namespace
 
 void WriteHtmlForm(const HtmlPage& page, const SessionTable& table, FormOutput& out) {
+  constexpr std::string_view kDash = " \xE2\x80\x93 ";  // en dash
   HtmlWriter w(out);
+  // A title that names the day (%D) needs it no second time.
+  const Str day = DottedDate(page.day);
+  const bool titleHasDay = page.title.find(day.view()) != std::string_view::npos;
   w.Raw(kHead1);
   w.Text(page.title);
+  if (!titleHasDay && page.bbsName.find(day.view()) == std::string_view::npos) {
+    w.Raw(kDash);
+    w.Raw(day.view());
+  }
   if (!page.bbsName.empty()) {
-    w.Raw(" \xE2\x80\x93 ");  // en dash
+    w.Raw(kDash);
     w.Text(page.bbsName);
   }
   w.Raw(kHead2);
   w.Text(page.title);
+  if (!titleHasDay) {
+    w.Raw(kDash);
+    WriteDate(w, page.day);
+  }
   w.Raw("</h1>\n");
   if (!page.bbsName.empty()) {
     w.Raw("<p>");
     w.Text(page.bbsName);
     w.Raw("</p>\n");
+  }
+  if (!page.otherPath.empty()) {
+    w.Raw("<nav><a href=\"");
+    WriteHref(w, page.otherPath);
+    w.Raw("\">");
+    w.Text(page.otherTitle);
+    w.Raw("</a></nav>\n");
   }
   w.Raw("</header>\n<main>\n<div class=\"scroll\">\n<table>\n<thead>\n<tr>");
   for (int c = 0; c < 6; ++c) {
@@ -211,11 +294,17 @@ void WriteHtmlForm(const HtmlPage& page, const SessionTable& table, FormOutput& 
     // A table body needs a row; this one says that the day had none.
     w.Raw("<tr><td class=\"none\" colspan=\"6\">Keine Sitzungen an diesem Tag.</td></tr>\n");
   }
-  w.Raw("</tbody>\n</table>\n</div>\n</main>\n<footer>\n<p>");
+  w.Raw("</tbody>\n<tfoot>\n<tr><th scope=\"row\" colspan=\"4\">");
+  WriteSessionCount(w, count);
+  w.Raw("</th>");
+  WriteCell(w, 4, FormatBytes(table.sentBytes).view());
+  WriteCell(w, 5, FormatBytes(table.receivedBytes).view());
+  w.Raw("</tr>\n</tfoot>\n</table>\n</div>\n</main>\n<footer>\n<p>");
   WriteDate(w, page.day);
   w.Raw(": ");
-  w.Number(count);
-  w.Raw(count == 1 ? " Sitzung" : " Sitzungen");
+  WriteSessionCount(w, count);
+  w.Raw("</p>\n<p>");
+  WriteMade(w, page.made);
   w.Raw("</p>\n</footer>\n</body>\n</html>\n");
   w.Flush();
 }

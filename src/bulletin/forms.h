@@ -106,13 +106,28 @@ struct HtmlPage {
   std::string_view bbsName;      // BBSNAME
   std::string_view headings[6];  // column headings; empty ones get a default
   Date day;                      // the day the sessions are of
+  LocalTime made;                // when the page was made
+  // The other direction's page: its title, and the way there from this
+  // page (FormLinkPath); no link when the path is empty.
+  std::string_view otherTitle;
+  std::string_view otherPath;
 };
 
-// The whole page: head with a small style sheet, heading, one table with a
-// row per session in table order, footer with the day and the count.  Texts
-// are code page 437 and go out as UTF-8 with the markup characters escaped;
-// control bytes show as '?'.
+// The whole page: head with a small style sheet, heading with the day and a
+// link to the other direction's page, one table with a row per session in
+// table order and a row of totals (sessions, bytes each way in the units of
+// the rows), footer with the day, the count and when the page was made.
+// Texts are code page 437 and go out as UTF-8 with the markup characters
+// escaped; control bytes show as '?'.  The day is added to the title and
+// the heading unless the bulletin's title shows it already (%D).
 void WriteHtmlForm(const HtmlPage& page, const SessionTable& table, FormOutput& out);
+
+// The way from one bulletin's web page to another's: the other page's name
+// (FormName) relative to the first one's directory, both names taken in the
+// bulletins' directory, parts joined by "/" ("MAILOUT.HTM", "../out/B.HTM").
+// Empty where no relative way exists: a name with a drive (":"), or the
+// first page's directory reached with "..".
+Str FormLinkPath(std::string_view fromBulletin, std::string_view toBulletin);
 
 // ----- The files of one bulletin's forms during a run. -----
 //

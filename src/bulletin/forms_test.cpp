@@ -58,6 +58,43 @@ TEST(FormNameTest, ReplacesOrAddsTheExtension) {
   EXPECT_EQ(FormName(longName, FormKind::kAnsi).size(), 255u);
 }
 
+// The way from one web page to the other, both names in the bulletins'
+// directory: what a browser must follow from the first page's address.
+TEST(FormLinkPathTest, TheOtherPageRelativeToTheFirstOnesDirectory) {
+  // Fifty directories down: the way up takes 150 characters.
+  std::string deep;
+  for (int i = 0; i < 50; ++i) deep += "x/";
+  const struct {
+    const char* what;
+    std::string from, to, path;
+  } cases[] = {
+      {"side by side", "MAILIN.AVT", "MAILOUT.AVT", "MAILOUT.HTM"},
+      {"without extensions", "MAILIN", "mailout", "mailout.HTM"},
+      {"into a directory", "MAILIN.AVT", "out\\MAILOUT.AVT", "out/MAILOUT.HTM"},
+      {"out of one", "in\\MAILIN.AVT", "MAILOUT.AVT", "../MAILOUT.HTM"},
+      {"shared directories need no step", "web/day/IN.BBS", "web\\day\\OUT.BBS", "OUT.HTM"},
+      {"over to a neighbour", "web/in/IN.BBS", "web/out/x/OUT.BBS", "../out/x/OUT.HTM"},
+      {"\".\", doubled and leading separators", "./in//IN.BBS", "\\in\\.\\OUT.BBS", "OUT.HTM"},
+      {"\"..\" taken back with its part", "in/x/../IN.BBS", "in/OUT.BBS", "OUT.HTM"},
+      {"the other one above", "IN.BBS", "../pub/OUT.BBS", "../pub/OUT.HTM"},
+      {"both above alike", "../pub/IN.BBS", "../pub/OUT.BBS", "OUT.HTM"},
+      {"from above to below", "../pub/IN.BBS", "OUT.BBS", ""},
+      {"from further above", "../../IN.BBS", "../OUT.BBS", ""},
+      {"a drive", "IN.BBS", "D:OUT.BBS", ""},
+      {"a drive on the first", "C:\\IN.BBS", "OUT.BBS", ""},
+      {"a way as long as a name can be", deep + "IN", std::string(101, 'b'),
+       [&deep] {
+         std::string up;
+         for (int i = 0; i < 50; ++i) up += "../";
+         return up + std::string(101, 'b') + ".HTM";
+       }()},
+      {"a way longer than a name", deep + "IN", std::string(102, 'b'), ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormLinkPath(c.from, c.to).view(), c.path) << c.what;
+  }
+}
+
 // ----- One line at a time -----
 
 // One AVATAR line and what its form makes of it, without the line end.
@@ -397,18 +434,24 @@ TEST_F(FormsTest, TheWebPageListsEverySessionInOrder) {
   EXPECT_NE(html.find("<td class=\"num\">512  b</td>"), std::string::npos);
   EXPECT_NE(html.find("<th scope=\"col\" class=\"num\">Gesendet</th>"), std::string::npos);
   // Code page 437 becomes UTF-8: 0x81 is u with diaeresis.
-  EXPECT_NE(html.find("<title>Eingehende Mail-Sitzungen \xE2\x80\x93 Die M\xC3\xBChle BBS</title>"),
+  EXPECT_NE(html.find("<title>Eingehende Mail-Sitzungen \xE2\x80\x93 05.03.2026 \xE2\x80\x93 "
+                      "Die M\xC3\xBChle BBS</title>"),
             std::string::npos);
-  EXPECT_NE(html.find("<h1>Eingehende Mail-Sitzungen</h1>"), std::string::npos);
-  EXPECT_NE(html.find("</h1>\n<p>Die M\xC3\xBChle BBS</p>\n</header>"), std::string::npos);
+  EXPECT_NE(html.find("<h1>Eingehende Mail-Sitzungen \xE2\x80\x93 "
+                      "<time datetime=\"2026-03-05\">05.03.2026</time></h1>\n"
+                      "<p>Die M\xC3\xBChle BBS</p>\n"
+                      "<nav><a href=\"MAILOUT.HTM\">Ausgehend</a></nav>\n</header>"),
+            std::string::npos);
   EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_NE(html.find("<time datetime=\"2026-03-05\">05.03.2026</time>: 20 Sitzungen"),
             std::string::npos);
   EXPECT_EQ(std::count(html.begin(), html.end(), '\r'), 0);
-  // Nothing from elsewhere, nothing that runs.
-  for (const char* word : {"<script", "src=", "href=", "url(", "@import", "http"}) {
+  // Nothing from elsewhere, nothing that runs; the one link is the other
+  // page's, beside this one.
+  for (const char* word : {"<script", "src=", "url(", "@import", "http"}) {
     EXPECT_EQ(html.find(word), std::string::npos) << word;
   }
+  EXPECT_EQ(html.find("href="), html.rfind("href="));
 }
 
 // A day of a year below 1000 (--date 0999-01-02) keeps four digits.
@@ -430,15 +473,119 @@ TEST_F(FormsTest, AWebPageWithoutSessionsOrTexts) {
   bl.systemHeading.Clear();
   Write();
   const std::string html = Read("MAILIN.HTM");
-  EXPECT_NE(html.find("<title>Eingehende Mail-Sitzungen</title>"), std::string::npos);
+  EXPECT_NE(html.find("<title>Eingehende Mail-Sitzungen \xE2\x80\x93 16.12.2026</title>"),
+            std::string::npos);
   // No empty paragraph where the BBS name would stand.
-  EXPECT_NE(html.find("</h1>\n</header>"), std::string::npos);
+  EXPECT_NE(html.find("</time></h1>\n<nav><a href=\"MAILOUT.HTM\">Ausgehend</a></nav>\n</header>"),
+            std::string::npos);
   EXPECT_NE(html.find("<th scope=\"col\">System</th>"), std::string::npos);
   EXPECT_EQ(BodyRows(html),
             (std::vector<std::vector<std::string>>{{"Keine Sitzungen an diesem Tag."}}));
   EXPECT_NE(html.find("</time>: 0 Sitzungen"), std::string::npos);
   const std::string one = Read("MAILOUT.HTM");
-  EXPECT_NE(one.find("<h1>Ausgehend</h1>"), std::string::npos);
+  EXPECT_NE(
+      one.find("<h1>Ausgehend \xE2\x80\x93 <time datetime=\"2026-12-16\">16.12.2026</time></h1>\n"
+               "<nav><a href=\"MAILIN.HTM\">Eingehende Mail-Sitzungen</a></nav>\n"),
+      std::string::npos);
+}
+
+// The row of totals: the sessions and the bytes each way, exact sums in
+// the units the rows use (the table keeps them; its rows hold rounded
+// texts); the footer with the day, the count and the moment the page was
+// made by the platform's clock.
+TEST_F(FormsTest, TheWebPageTotalsAndWhenItWasMade) {
+  AddSessions(3);
+  tables.inbound.sentBytes = 1047040;
+  tables.inbound.receivedBytes = 512;
+  Add(SessionAt(3));
+  tables.outbound.receivedBytes = 2048;
+  AppendSession(tables.outbound, "09:00", "Hub", "2:240/1", "28k8", "---", "2.0 Kb");
+  sys.now = LocalTime{{2027, 1, 2}, 9, 7};
+  Write();
+  EXPECT_NE(
+      Read("MAILIN.HTM")
+          .find("</tbody>\n<tfoot>\n<tr><th scope=\"row\" colspan=\"4\">4 Sitzungen</th>"
+                "<td class=\"num\">1022.5 Kb</td><td class=\"num\">512  b</td></tr>\n"
+                "</tfoot>\n</table>\n</div>\n</main>\n<footer>\n"
+                "<p><time datetime=\"2026-12-16\">16.12.2026</time>: 4 Sitzungen</p>\n"
+                "<p>Erstellt am <time datetime=\"2027-01-02T09:07\">02.01.2027 um 09:07</time>"
+                "</p>\n</footer>\n</body>\n</html>\n"),
+      std::string::npos)
+      << Read("MAILIN.HTM");
+  const std::string out = Read("MAILOUT.HTM");
+  EXPECT_NE(out.find("<tfoot>\n<tr><th scope=\"row\" colspan=\"4\">1 Sitzung</th>"
+                     "<td class=\"num\">---</td><td class=\"num\">2.0 Kb</td></tr>\n</tfoot>"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("16.12.2026</time>: 1 Sitzung</p>\n<p>Erstellt am <time "
+                     "datetime=\"2027-01-02T09:07\">02.01.2027 um 09:07</time></p>"),
+            std::string::npos);
+
+  Reset();
+  sys.now = LocalTime{{2026, 12, 17}, 23, 59};
+  Write();
+  EXPECT_NE(Read("MAILOUT.HTM")
+                .find("<tfoot>\n<tr><th scope=\"row\" colspan=\"4\">0 Sitzungen</th>"
+                      "<td class=\"num\">---</td><td class=\"num\">---</td></tr>\n</tfoot>"),
+            std::string::npos);
+  EXPECT_NE(
+      Read("MAILOUT.HTM").find("<time datetime=\"2026-12-17T23:59\">17.12.2026 um 23:59</time>"),
+      std::string::npos);
+}
+
+// A title that names the day already (%D) gets it no second time; a BBS
+// name that names it spares the page's title the day, not the heading.
+TEST_F(FormsTest, TheDayOnceWhereTheTextsNameItAlready) {
+  bl.inboundTitle = "Eingang 16.12.2026";
+  bl.outboundTitle = "Ausgang";
+  bl.bbsName = "M\x81hle 16.12.2026";
+  Write();
+  const std::string in = Read("MAILIN.HTM");
+  EXPECT_NE(in.find("<title>Eingang 16.12.2026 \xE2\x80\x93 M\xC3\xBChle 16.12.2026</title>"),
+            std::string::npos);
+  EXPECT_NE(in.find("<h1>Eingang 16.12.2026</h1>"), std::string::npos);
+  EXPECT_NE(in.find("<nav><a href=\"MAILOUT.HTM\">Ausgang</a></nav>"), std::string::npos);
+  const std::string out = Read("MAILOUT.HTM");
+  EXPECT_NE(out.find("<title>Ausgang \xE2\x80\x93 M\xC3\xBChle 16.12.2026</title>"),
+            std::string::npos);
+  EXPECT_NE(
+      out.find("<h1>Ausgang \xE2\x80\x93 <time datetime=\"2026-12-16\">16.12.2026</time></h1>"),
+      std::string::npos);
+  EXPECT_NE(out.find("<nav><a href=\"MAILIN.HTM\">Eingang 16.12.2026</a></nav>"),
+            std::string::npos);
+  // Another day in the title is no reason to leave the day out.
+  bl.inboundTitle = "Eingang 15.12.2026";
+  Write();
+  EXPECT_NE(
+      Read("MAILIN.HTM").find("<h1>Eingang 15.12.2026 \xE2\x80\x93 <time datetime=\"2026-12-16\">"),
+      std::string::npos);
+}
+
+// The link's target is the other page's file name, every byte a URL would
+// misread percent-encoded; where no relative way leads there, no link.
+TEST_F(FormsTest, TheLinkBetweenThePages) {
+  sys.AddDirectory("C:\\BBS");
+  bl.inboundName =
+      "..\\Gr\x81\xE1"
+      "e & 100%.BBS";
+  bl.outboundName = "Post aus#1~_-.bbs";
+  Write();
+  const std::string out = Read("Post aus#1~_-.HTM");
+  EXPECT_NE(out.find("<nav><a href=\"../Gr%81%E1e%20%26%20100%25.HTM\">Eingehende "
+                     "Mail-Sitzungen</a></nav>\n</header>"),
+            std::string::npos)
+      << out;
+  // From the directory above no name leads back down: no link, no empty nav.
+  const std::string in = sys.Contents(
+      "C:\\BBS\\Gr\x81\xE1"
+      "e & 100%.HTM");
+  EXPECT_NE(in.find("</h1>\n<p>Die M\xC3\xBChle BBS</p>\n</header>"), std::string::npos) << in;
+  EXPECT_EQ(in.find("<nav"), std::string::npos);
+
+  bl.inboundName = "MAILIN.AVT";
+  Write();
+  EXPECT_NE(Read("MAILIN.HTM").find("<nav><a href=\"Post%20aus%231~_-.HTM\">Ausgehend</a></nav>"),
+            std::string::npos);
 }
 
 TEST_F(FormsTest, AFormThatCannotBeCreatedStopsTheRunBeforeTheSorting) {

@@ -272,11 +272,23 @@ void WriteAllPages(BulletinFile& file, const SessionTable& table, std::string_vi
 
 // The web page of a bulletin; a bulletin without a title is named by its
 // direction there.
-void WriteWebPage(BulletinFile& file, const SessionTable& table, std::string_view title,
-                  std::string_view untitled, const BulletinLayout& layout) {
+std::string_view WebTitle(std::string_view title, bool inbound) {
+  if (!title.empty()) return title;
+  return inbound ? "Eingehende Mail-Sitzungen" : "Ausgehende Mail-Sitzungen";
+}
+
+// The web page of one direction's bulletin, with the link to the other's.
+void WriteWebPage(Platform& sys, BulletinFile& file, const SessionTable& table, bool inbound,
+                  const BulletinLayout& layout) {
   const PageTexts& t = file.texts;
+  const Str& own = inbound ? layout.inboundName : layout.outboundName;
+  const Str& other = inbound ? layout.outboundName : layout.inboundName;
+  const Str otherPath = FormLinkPath(own.view(), other.view());
   HtmlPage page;
-  page.title = title.empty() ? untitled : title;
+  page.title = WebTitle((inbound ? t.inboundTitle : t.outboundTitle).view(), inbound);
+  page.otherTitle = WebTitle((inbound ? t.outboundTitle : t.inboundTitle).view(), !inbound);
+  page.otherPath = otherPath.view();
+  page.made = sys.Now();
   page.bbsName = layout.bbsName.view();  // the web page has room for all of it
   const std::string_view headings[6] = {t.startHeading.view(),   t.systemHeading.view(),
                                         t.addressHeading.view(), t.speedHeading.view(),
@@ -310,11 +322,9 @@ BulletinsWritten WriteBulletins(Platform& sys, Console& con, const ErrorStop& st
   if (outboundCount > 0) SortSessions(tables.outbound, 1, static_cast<std::int16_t>(outboundCount));
 
   WriteAllPages(inbound, tables.inbound, texts.inboundTitle.view());
-  WriteWebPage(inbound, tables.inbound, texts.inboundTitle.view(), "Eingehende Mail-Sitzungen",
-               layout);
+  if (layout.forms.html) WriteWebPage(sys, inbound, tables.inbound, true, layout);
   WriteAllPages(outbound, tables.outbound, texts.outboundTitle.view());
-  WriteWebPage(outbound, tables.outbound, texts.outboundTitle.view(), "Ausgehende Mail-Sitzungen",
-               layout);
+  if (layout.forms.html) WriteWebPage(sys, outbound, tables.outbound, false, layout);
 
   BulletinsWritten written;
   BulletinFile* files[2] = {&inbound, &outbound};

@@ -25,8 +25,12 @@ void TableSink::Take(const Session& s) {
   SessionTable& table = s.direction == Direction::kInbound ? tables_.inbound : tables_.outbound;
   // AppendSession cuts the texts to the record's widths and never writes past
   // a full table.
-  AppendSession(table, ShortTime(s.startTime.view()).view(), s.systemName.view(), s.address.view(),
-                s.speed.view(), FormatBytes(s.sent).view(), FormatBytes(s.received).view());
+  if (AppendSession(table, ShortTime(s.startTime.view()).view(), s.systemName.view(),
+                    s.address.view(), s.speed.view(), FormatBytes(s.sent).view(),
+                    FormatBytes(s.received).view())) {
+    table.sentBytes += s.sent;
+    table.receivedBytes += s.received;
+  }
 }
 
 }  // namespace mivok

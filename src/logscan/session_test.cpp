@@ -87,6 +87,47 @@ TEST(TableSinkTest, ListedSessionsBecomeRecordsOfTheirDirection) {
   EXPECT_EQ(RowsOf(tables.inbound), (Rows{{"08:15", "Die allerletzte Mailbox am De",
                                            "2:240/5853.12@fid", "IP", "1022.5 K", "---"}}));
   EXPECT_EQ(RowsOf(tables.outbound), (Rows{{"24:00", "", "", "", "---", "1.5 Kb"}}));
+  // The bytes of the listed sessions only, exact, each direction its own.
+  EXPECT_EQ(tables.inbound.sentBytes, 1047040);
+  EXPECT_EQ(tables.inbound.receivedBytes, 0);
+  EXPECT_EQ(tables.outbound.sentBytes, 0);
+  EXPECT_EQ(tables.outbound.receivedBytes, 1536);
+  ReleaseSessionTables(tables, sys);
+}
+
+TEST(TableSinkTest, TheBytesAddUpOverTheRowsAndLeaveOutWhatFoundTheTableFull) {
+  MemoryPlatform sys;
+  SessionTables tables;
+  ReserveSessionTables(tables, sys);
+  ClearSessionTables(tables);
+  ResetSessionTables(tables);
+  TableSink sink(tables, ListingRules{});
+  Session in;
+  in.startTime = "08:15:00";
+  for (int i = 0; i < kTableCapacity; ++i) {
+    in.sent = 1000 + i;
+    in.received = 3;
+    sink.Take(in);
+  }
+  in.sent = 5000000;  // the 601st: counted as dropped, not in the totals
+  in.received = 7;
+  sink.Take(in);
+  EXPECT_EQ(tables.inbound.dropped, 1u);
+  EXPECT_EQ(tables.inbound.sentBytes, 600.0 * 1000 + 599 * 600 / 2);
+  EXPECT_EQ(tables.inbound.receivedBytes, 3 * 600);
+  Session out;
+  out.direction = Direction::kOutbound;
+  out.sent = 11;
+  out.received = 9;
+  sink.Take(out);
+  EXPECT_EQ(tables.outbound.sentBytes, 11);
+  EXPECT_EQ(tables.outbound.receivedBytes, 9);
+  // A new run's tables start from nothing.
+  ResetSessionTables(tables);
+  EXPECT_EQ(tables.inbound.sentBytes, 0);
+  EXPECT_EQ(tables.inbound.receivedBytes, 0);
+  EXPECT_EQ(tables.outbound.sentBytes, 0);
+  EXPECT_EQ(tables.outbound.receivedBytes, 0);
   ReleaseSessionTables(tables, sys);
 }
 

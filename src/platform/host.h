@@ -47,6 +47,7 @@ class HostPlatform : public Platform {
   int SetAttributes(std::string_view path, std::uint16_t attributes) override;
   Str GetEnv(const char* name) override;
   Date Today() override;
+  LocalTime Now() override;
   std::size_t LargestFreeBlock(std::size_t wanted) override;
   void* Reserve(std::size_t bytes) override;
   void Release(void* block) override;

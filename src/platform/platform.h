@@ -101,6 +101,13 @@ struct Date {
   int day = 0;    // 1..31
 };
 
+// A moment of the local clock, to the minute.
+struct LocalTime {
+  Date date;
+  int hour = 0;    // 0..23
+  int minute = 0;  // 0..59
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -211,6 +218,8 @@ class Platform {
   // An unset variable reads as empty.
   virtual Str GetEnv(const char* name) = 0;
   virtual Date Today() = 0;
+  // The local date and time: when a web page says it was made.
+  virtual LocalTime Now() = 0;
 
   // ----- Memory for the session tables. -----
   // The largest block that can be had, or at least `wanted` when it can.

@@ -175,6 +175,7 @@ class MemoryPlatform : public Platform {
   int SetAttributes(std::string_view path, std::uint16_t attributes) override;
   Str GetEnv(const char* name) override;
   Date Today() override { return today; }
+  LocalTime Now() override { return now; }
   bool EmptyPathIsRoot() const override { return emptyPathIsRoot; }
   std::size_t LargestFreeBlock(std::size_t wanted) override;
   void* Reserve(std::size_t bytes) override;
@@ -246,6 +247,7 @@ class MemoryPlatform : public Platform {
   bool recording = true;
   std::map<std::string, std::string> env;
   Date today{2026, 12, 16};
+  LocalTime now{{2026, 12, 17}, 0, 5};
   // The paths here are DOS's: an empty directory is the current drive's root.
   bool emptyPathIsRoot = true;
   std::size_t freeMemory = static_cast<std::size_t>(-1);

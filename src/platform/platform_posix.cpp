@@ -1025,10 +1025,14 @@ Str HostPlatform::GetEnv(const char* name) {
 }
 
 Date HostPlatform::Today() {
+  return Now().date;
+}
+
+LocalTime HostPlatform::Now() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   ::localtime_r(&t, &tm);
-  return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  return LocalTime{Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min};
 }
 
 void HostPlatform::Exit(int code) {

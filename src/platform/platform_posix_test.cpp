@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,6 +62,24 @@ TEST_F(PosixPlatformTest, RenameReplacesTheOldFileInOneStep) {
   EXPECT_EQ(sys_.Rename(Path("none.tmp"), Path("IN.AVT")), kErrFileNotFound);
   EXPECT_EQ(sys_.Rename(Path("IN.AVT"), Path("nodir/IN.AVT")), kErrFileNotFound);
   EXPECT_EQ(Contents("IN.AVT"), "today");
+}
+
+// The local clock, to the minute: a moment between the two the test reads
+// around the call, with the month and the year counted as people count them.
+TEST_F(PosixPlatformTest, NowIsTheLocalClocksMinute) {
+  const std::time_t before = std::time(nullptr) / 60 * 60;
+  const LocalTime now = sys_.Now();
+  const std::time_t after = std::time(nullptr);
+  std::tm tm{};
+  tm.tm_year = now.date.year - 1900;
+  tm.tm_mon = now.date.month - 1;
+  tm.tm_mday = now.date.day;
+  tm.tm_hour = now.hour;
+  tm.tm_min = now.minute;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  EXPECT_GE(t, before);
+  EXPECT_LE(t, after);
 }
 
 TEST_F(PosixPlatformTest, RemoveDeletesAFileButNoDirectory) {

@@ -555,9 +555,13 @@ Str HostPlatform::GetEnv(const char* name) {
 }
 
 Date HostPlatform::Today() {
+  return Now().date;
+}
+
+LocalTime HostPlatform::Now() {
   SYSTEMTIME st;
   ::GetLocalTime(&st);
-  return Date{st.wYear, st.wMonth, st.wDay};
+  return LocalTime{Date{st.wYear, st.wMonth, st.wDay}, st.wHour, st.wMinute};
 }
 
 void HostPlatform::Exit(int code) {

@@ -59,6 +59,8 @@ void ResetSessionTables(SessionTables& tables) {
     t->fillCount = 0;
     t->fillChunk = 1;
     t->dropped = 0;
+    t->sentBytes = 0;
+    t->receivedBytes = 0;
   }
 }
 

@@ -45,6 +45,10 @@ struct SessionTable {
   std::uint16_t fillCount = 0;              // records in the chunk being filled
   std::uint16_t fillChunk = 1;              // the chunk being filled, 1..3
   std::uint32_t dropped = 0;                // sessions that found the table full
+  // The bytes of the sessions listed, exact, for the web page's totals: the
+  // records hold them only as rounded texts.
+  double sentBytes = 0;
+  double receivedBytes = 0;
 };
 
 // Both directions' tables of a run.
@@ -69,7 +73,7 @@ void ReserveSessionTables(SessionTables& tables, Platform& sys);
 void UseFixedSessionTables(SessionTables& tables, FixedSessionRecords& records);
 // Empties all six fields of every record of both tables.
 void ClearSessionTables(SessionTables& tables);
-// fillCount 0, fillChunk 1 (and no session dropped) in both tables.
+// fillCount 0, fillChunk 1 (no session dropped, no bytes) in both tables.
 void ResetSessionTables(SessionTables& tables);
 // Appends one record, each text cut to its field; returns false (and counts
 // the session as dropped) when the table already holds 600 records.
