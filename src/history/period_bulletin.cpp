@@ -452,7 +452,8 @@ constexpr std::string_view kStyle =
     "tbody tr:nth-child(even) { background: var(--stripe); }\n"
     "td.name { white-space: normal; }\n"
     ".num { text-align: right; }\n"
-    "svg { display: block; width: 100%; height: auto; margin: .3rem 0 .8rem; }\n"
+    "svg { display: block; max-width: 100%; height: auto; margin: .3rem 0 .8rem; }\n"
+    "p.chart { margin: .8rem 0 0; color: var(--muted); font-size: .9rem; }\n"
     "svg text { fill: var(--muted); font-size: 10px; }\n"
     "svg .s { fill: var(--bar); }\n"
     "svg .b { fill: var(--bytes); }\n"
@@ -503,6 +504,12 @@ void BarChart(Html& w, std::string_view label, const std::vector<std::int64_t>& 
   w.Number(width);
   w.Raw(" ");
   w.Number(kHeight + 16);
+  // Every chart at the same scale, so that the week's seven bars are not
+  // stretched across the page; one wider than the page is made narrower.
+  w.Raw("\" width=\"");
+  w.Number(width * 3 / 2);
+  w.Raw("\" height=\"");
+  w.Number((kHeight + 16) * 3 / 2);
   w.Raw("\" role=\"img\" aria-label=\"");
   w.Text(label);
   w.Raw("\">\n");
@@ -616,7 +623,10 @@ void WritePeriodHtml(const PeriodLayout& layout, const PeriodFigures& f, FormOut
     sessionTitles.push_back(t);
     byteTitles.push_back(b);
   }
+  // Two charts of the same days: each says what it counts.
+  w.Raw("<p class=\"chart\">Sitzungen</p>\n");
   BarChart(w, "Sitzungen pro Tag", sessions, labels, sessionTitles, "s");
+  w.Raw("<p class=\"chart\">Bytes</p>\n");
   BarChart(w, "Bytes pro Tag", bytes, labels, byteTitles, "b");
   w.Raw("<div class=\"scroll\">\n<table>\n");
   HeadRow(w, {{"Tag", false}, {"Sitzungen", true}, {"Bytes", true}, {"Fehl", true}});
@@ -674,9 +684,11 @@ void WritePeriodHtml(const PeriodLayout& layout, const PeriodFigures& f, FormOut
   w.Raw(total == 1 ? " Sitzung" : " Sitzungen");
   w.Raw(", ");
   w.Number(f.failedCalls);
-  w.Raw(" Anrufe ohne Verbindung, ");
+  w.Raw(f.failedCalls == 1 ? " Anruf" : " Anrufe");
+  w.Raw(" ohne Verbindung, ");
   w.Number(f.unended);
-  w.Raw(" Sitzungen ohne Ende im Log</p>\n</footer>\n</body>\n</html>\n");
+  w.Raw(f.unended == 1 ? " Sitzung" : " Sitzungen");
+  w.Raw(" ohne Ende im Log</p>\n</footer>\n</body>\n</html>\n");
 }
 
 namespace {

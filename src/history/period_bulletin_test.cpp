@@ -240,5 +240,53 @@ TEST(PeriodHtmlTest, ChartsDrawEachDayAndHourAsABarOfItsShare) {
   EXPECT_NE(html.text.find("15 Sitzungen, 0 Anrufe ohne Verbindung"), std::string::npos);
 }
 
+TEST(PeriodHtmlTest, EveryChartIsDrawnAtOneScaleAndSaysWhatItCounts) {
+  // Bars 24 units apart and 136 high (with the labels), shown at 1.5 px a
+  // unit: a week's seven days are not stretched to the month's width.
+  for (int days : {7, 30}) {
+    SCOPED_TRACE(days);
+    PeriodFigures f;
+    f.firstDay = D - days + 1;
+    f.lastDay = D;
+    f.silentWindow = days;
+    for (int d = f.firstDay; d <= D; ++d) f.days.push_back({d, 1, 1, 0});
+    Bytes html;
+    WritePeriodHtml(Layout(), f, html);
+    const std::string dayChart = "viewBox=\"0 0 " + std::to_string(24 * days) + " 136\" width=\"" +
+                                 std::to_string(36 * days) + "\" height=\"204\"";
+    const std::size_t sessions = html.text.find("<p class=\"chart\">Sitzungen</p>\n<svg");
+    const std::size_t bytes = html.text.find("<p class=\"chart\">Bytes</p>\n<svg");
+    ASSERT_NE(sessions, std::string::npos);
+    ASSERT_NE(bytes, std::string::npos);
+    EXPECT_EQ(html.text.find(dayChart, sessions), html.text.find("viewBox", sessions));
+    EXPECT_EQ(html.text.find(dayChart, bytes), html.text.find("viewBox", bytes));
+    EXPECT_NE(html.text.find("viewBox=\"0 0 576 136\" width=\"864\" height=\"204\""),
+              std::string::npos);
+    // The page's style lets a chart wider than the page shrink, never grow.
+    EXPECT_NE(html.text.find("svg { display: block; max-width: 100%; height: auto;"),
+              std::string::npos);
+  }
+}
+
+TEST(PeriodHtmlTest, TheFooterCountsInTheSingularAndThePlural) {
+  const struct {
+    int sessions, calls, unended;
+    const char* text;
+  } cases[] = {
+      {1, 1, 1, "<p>1 Sitzung, 1 Anruf ohne Verbindung, 1 Sitzung ohne Ende im Log</p>"},
+      {0, 0, 0, "<p>0 Sitzungen, 0 Anrufe ohne Verbindung, 0 Sitzungen ohne Ende im Log</p>"},
+      {2, 2, 2, "<p>2 Sitzungen, 2 Anrufe ohne Verbindung, 2 Sitzungen ohne Ende im Log</p>"},
+  };
+  for (const auto& c : cases) {
+    PeriodFigures f = Week();
+    f.days[3].sessions = c.sessions;
+    f.failedCalls = c.calls;
+    f.unended = c.unended;
+    Bytes html;
+    WritePeriodHtml(Layout(), f, html);
+    EXPECT_NE(html.text.find(c.text), std::string::npos) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace mivok
