@@ -82,8 +82,9 @@ endif()
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
-# The install, the manual pages and the package, checked as a sysop meets them.
-if(MIVOK_TESTS AND NOT WIN32)
+# The install, the manual pages and the package, checked as a sysop meets them
+# (from the normal build: a package of sanitized programs is none to ship).
+if(MIVOK_TESTS AND NOT WIN32 AND NOT MIVOK_SANITIZE)
   add_test(NAME Install.ProgramsManPagesAndPackage
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install_test.sh ${CMAKE_BINARY_DIR}
                    ${CMAKE_SOURCE_DIR})

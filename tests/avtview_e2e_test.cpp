@@ -351,8 +351,13 @@ TEST(AvtviewE2E, EndlessPausesStopAfterAThousandScreens) {
   const std::string note =
       "avtview: 1000 screens shown; the rest (from PAUSES.AVT, page 1001) is left out";
   auto limited = [&](const std::string& args) {
+#ifdef MIVOK_SANITIZED
+    const std::string limit = "";  // the sanitizers' shadow memory needs the address space
+#else
+    const std::string limit = "ulimit -v 1000000 && ";
+#endif
     return RunIn("/bin/sh", dir.path(), {},
-                 {"-c", "ulimit -v 1000000 && exec " + ShellQuote(AVTVIEW_BIN) + " " + args});
+                 {"-c", limit + "exec " + ShellQuote(AVTVIEW_BIN) + " " + args});
   };
   ProcResult text = limited("--text PAUSES.AVT");
   ASSERT_EQ(text.exitCode, 0) << text.err;

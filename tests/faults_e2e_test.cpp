@@ -529,17 +529,21 @@ TEST(FaultsE2E, FullDiskKeepsYesterdaysBulletins) {
 // A heap that has no block of 100 KB left ends the run with the memory
 // message and 77 (333 as DOS hands it on), before anything is written.
 TEST(FaultsE2E, ATightHeapEndsWithTheMemoryMessage) {
+#ifndef HEAP_LIMIT_LIB
+  GTEST_SKIP() << "the sanitizers' allocator cannot be made tight from outside";
+#else
   for (const std::string& bin : kBoth) {
     SCOPED_TRACE(bin);
     Install s;
     s.OneLine(Session("Nordlicht"));
     ProcResult r = RunIn(bin, s.dir.path(),
-                         {std::string("LD_PRELOAD=") + HOLD_CALL_LIB, "MIVOK_HEAP_LIMIT=102400"});
+                         {std::string("LD_PRELOAD=") + HEAP_LIMIT_LIB, "MIVOK_HEAP_LIMIT=102400"});
     EXPECT_EQ(r.exitCode, 77) << r.out << r.err;
     EXPECT_NE(r.out.find("mivok ben\x94tigt "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" Bytes mehr Speicher!"), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::is_empty(s.dir / "out"));
   }
+#endif
 }
 
 // Logs that are no regular files (a pipe nobody writes to, an endless

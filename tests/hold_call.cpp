@@ -17,9 +17,6 @@
 // each call that puts data on the disk or a file in place, in the order
 // made: "fsync NAME", "fdatasync NAME", "rename FROM TO" (last path
 // components), so a test sees that a file was flushed before it was renamed.
-// With MIVOK_HEAP_LIMIT set (a number of bytes), every malloc, calloc,
-// realloc and aligned allocation of more than that fails, as on a heap with
-// no larger block left; no hold is needed for that.
 // When the call is reached, the library writes its process number to the
 // file MIVOK_HOLD_DIR/pid, a byte to the FIFO MIVOK_HOLD_DIR/held and waits.  A byte written to the
 // FIFO MIVOK_HOLD_DIR/release lets the call go on as usual; a signal whose handler runs ends the
@@ -204,61 +201,8 @@ void Trace(const char* call, std::string_view a, std::string_view b = {}) {
   const mode_t mode = ModeOf(flags, ap); \
   va_end(ap)
 
-// Every name the C library may route an open, a read or a write through;
-// and the heap's calls, for MIVOK_HEAP_LIMIT.
+// Every name the C library may route an open, a read or a write through.
 extern "C" {
-
-void* __libc_malloc(size_t n);
-void* __libc_calloc(size_t count, size_t n);
-void* __libc_realloc(void* p, size_t n);
-void* __libc_memalign(size_t align, size_t n);
-
-}  // extern "C"
-
-namespace {
-
-// The limit, read once (getenv needs no heap); 0 for none.
-size_t HeapLimit() {
-  static const size_t limit = [] {
-    const char* v = std::getenv("MIVOK_HEAP_LIMIT");
-    return v ? static_cast<size_t>(std::strtoull(v, nullptr, 10)) : 0;
-  }();
-  return limit;
-}
-
-bool TooLarge(size_t n) {
-  if (HeapLimit() == 0 || n <= HeapLimit()) return false;
-  errno = ENOMEM;
-  return true;
-}
-
-}  // namespace
-
-extern "C" {
-
-void* malloc(size_t n) {
-  return TooLarge(n) ? nullptr : __libc_malloc(n);
-}
-
-void* calloc(size_t count, size_t n) {
-  return count != 0 && TooLarge(count * n) ? nullptr : __libc_calloc(count, n);
-}
-
-void* realloc(void* p, size_t n) {
-  return TooLarge(n) ? nullptr : __libc_realloc(p, n);
-}
-
-int posix_memalign(void** out, size_t align, size_t n) {
-  if (TooLarge(n)) return ENOMEM;
-  void* p = __libc_memalign(align, n);
-  if (p == nullptr) return ENOMEM;
-  *out = p;
-  return 0;
-}
-
-void* aligned_alloc(size_t align, size_t n) {
-  return TooLarge(n) ? nullptr : __libc_memalign(align, n);
-}
 
 int open(const char* path, int flags, ...) {
   MIVOK_MODE_AFTER(flags);

@@ -46,19 +46,19 @@ class Pane {
                        ShellQuote(shell) + " \\; set -g status off >/dev/null 2>&1")
                           .c_str()) == 0;
   }
-  ~Pane() { std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str()); }
+  ~Pane() { (void)!std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str()); }
   bool ok() const { return ok_; }
 
   // Types the line and Enter.
   void Type(const std::string& line) {
-    std::system((tmux_ + " send-keys -t t -l " + ShellQuote(line)).c_str());
-    std::system((tmux_ + " send-keys -t t Enter").c_str());
+    Tmux("send-keys -t t -l " + ShellQuote(line));
+    Tmux("send-keys -t t Enter");
   }
   // Appends everything the pane's programs write to `file`.
   void Record(const std::string& file) {
-    std::system((tmux_ + " pipe-pane -t t " + ShellQuote("cat >> " + ShellQuote(file))).c_str());
+    Tmux("pipe-pane -t t " + ShellQuote("cat >> " + ShellQuote(file)));
   }
-  void Key(const std::string& key) { std::system((tmux_ + " send-keys -t t " + key).c_str()); }
+  void Key(const std::string& key) { Tmux("send-keys -t t " + key); }
   std::string Capture(bool colours) {
     return ShellOutput(tmux_ + " capture-pane -p " + (colours ? "-e " : "") + "-t t");
   }
@@ -94,9 +94,7 @@ class Pane {
   std::string WaitCommand(const std::string& channel) const {
     return tmux_ + " wait-for " + channel;
   }
-  void Signal(const std::string& channel) {
-    std::system((tmux_ + " wait-for -S " + channel).c_str());
-  }
+  void Signal(const std::string& channel) { Tmux("wait-for -S " + channel); }
   bool WaitSignal(const std::string& channel) {
     return std::system(("timeout 120 " + tmux_ + " wait-for " + channel).c_str()) == 0;
   }
@@ -108,6 +106,11 @@ class Pane {
   }
 
  private:
+  // A tmux command the test cannot go on without.
+  void Tmux(const std::string& args) {
+    EXPECT_EQ(std::system((tmux_ + " " + args).c_str()), 0) << "tmux " << args;
+  }
+
   std::string tmux_;
   bool ok_ = false;
 };

@@ -162,7 +162,7 @@ TEST(WholeSetE2E, AnAppendOnlyFormKeepsYesterdaysSet) {
     GTEST_SKIP() << "chattr +a not possible here (needs root and a file system with attributes)";
   }
   ProcResult r = RunIn(MivokBin(), b.dir.path());
-  std::system(("chattr -a " + ShellQuote(form)).c_str());
+  EXPECT_EQ(std::system(("chattr -a " + ShellQuote(form)).c_str()), 0);
   EXPECT_EQ(r.exitCode, 5) << r.out;
   EXPECT_NE(r.out.find("Grund: Datei ist unveraenderlich oder nur zum Anhaengen"),
             std::string::npos)
