@@ -349,7 +349,9 @@ TEST_F(SchemaOneTest, AnUpgradeThatFailsLeavesSchemaOneAsItWas) {
     HistoryStatus status;
   } cases[] = {
       {"another run writing", "BEGIN IMMEDIATE", 0, HistoryStatus::kLocked},
-      {"a table of the sysop's own in the way", "CREATE TABLE day_hours(x)", 1000,
+      // Its name and columns those of a new one: the summaries could be
+      // written into it, but the schema was not made.
+      {"a table of the sysop's own in the way", "CREATE TABLE day_hours(day, hour, sessions)", 1000,
        HistoryStatus::kFailed},
   };
   const std::string original = path_ + ".orig";
