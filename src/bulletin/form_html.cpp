@@ -91,6 +91,7 @@ constexpr std::string_view kHead2 =
     "  td.none { grid-column: 1 / -1; font-weight: normal; }\n"
     // The totals on one line: the count under time, name and speed.
     "  tfoot tr { border-top: 2px solid var(--line); }\n"
+    "  tfoot th, tfoot td { border: 0; }\n"
     "  tfoot tr > :nth-child(1) { grid-column: 1 / 4; }\n"
     "  tfoot tr > :nth-child(2) { grid-column: 4; }\n"
     "  tfoot tr > :nth-child(3) { grid-column: 5; } }\n"

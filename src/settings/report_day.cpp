@@ -70,12 +70,14 @@ Text<16> ShownDay(const Date& d) {
 namespace {
 
 // Whether a "%D" stands in the text, read from the left with "%%" as one
-// character (so the "%D" of "%%D" is no placeholder).
+// character (so the "%D" of "%%D" is no placeholder).  The character after
+// a "%" is never the start of a placeholder: either it is the "D", or the
+// second "%" of "%%", or no "%" at all.
 bool HoldsDayPlaceholder(std::string_view text) {
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != '%') continue;
     if (text[i + 1] == 'D') return true;
-    if (text[i + 1] == '%') ++i;
+    ++i;
   }
   return false;
 }
