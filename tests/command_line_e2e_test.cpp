@@ -113,8 +113,9 @@ TEST(CommandLineE2E, WrongUseExits64WithOneLineAndWhereToReadMore) {
       {{"--frobnicate"}, "unbekannte Option: --frobnicate"},
       {{"-x"}, "unbekannte Option: -x"},
       {{"MIVOK.CFG"}, "unerwartetes Argument: MIVOK.CFG"},
-      {{"--date", "2026-02-30"}, "kein g\x81ltiges Datum (JJJJ-MM-TT): 2026-02-30"},
-      {{"--date", "16.12.2026"}, "kein g\x81ltiges Datum (JJJJ-MM-TT): 16.12.2026"},
+      // Under LANG=C the umlaut is spelt out in ASCII.
+      {{"--date", "2026-02-30"}, "kein gueltiges Datum (JJJJ-MM-TT): 2026-02-30"},
+      {{"--date", "16.12.2026"}, "kein gueltiges Datum (JJJJ-MM-TT): 16.12.2026"},
       {{"--date"}, "--date ohne Datum"},
       {{"--yesterday", "--date", "2026-12-01"}, "nur ein Tag pro Lauf: --date"},
       // A wrong option spoils a help request too: nothing is guessed.
@@ -135,8 +136,8 @@ TEST(CommandLineE2E, WrongUseExits64WithOneLineAndWhereToReadMore) {
   }
 }
 
-// LANG=C: the umlaut of the message comes as its code page 437 byte; with a
-// UTF-8 locale the same text comes in UTF-8.
+// LANG=C: the umlaut of the message comes spelt out in ASCII; with a UTF-8
+// locale the same text comes in UTF-8.
 TEST(CommandLineE2E, MessagesFollowTheLocale) {
   Bbs bbs;
   ProcResult r = RunIn(MivokBin(), bbs.dir.path(), {"LC_ALL=C.UTF-8"}, {"--date", "x"});

@@ -539,7 +539,7 @@ TEST(FaultsE2E, ATightHeapEndsWithTheMemoryMessage) {
     ProcResult r = RunIn(bin, s.dir.path(),
                          {std::string("LD_PRELOAD=") + HEAP_LIMIT_LIB, "MIVOK_HEAP_LIMIT=102400"});
     EXPECT_EQ(r.exitCode, 77) << r.out << r.err;
-    EXPECT_NE(r.out.find("mivok ben\x94tigt "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("mivok benoetigt "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" Bytes mehr Speicher!"), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::is_empty(s.dir / "out"));
   }

@@ -287,6 +287,38 @@ bool SkipWithoutPermissions(const std::string& what) {
   return true;
 }
 
+std::string AsciiShown(const std::string& cp437) {
+  std::string shown;
+  for (char c : cp437) {
+    switch (static_cast<unsigned char>(c)) {
+      case 0x84:
+        shown += "ae";
+        break;
+      case 0x94:
+        shown += "oe";
+        break;
+      case 0x81:
+        shown += "ue";
+        break;
+      case 0x8E:
+        shown += "Ae";
+        break;
+      case 0x99:
+        shown += "Oe";
+        break;
+      case 0x9A:
+        shown += "Ue";
+        break;
+      case 0xE1:
+        shown += "ss";
+        break;
+      default:
+        shown += c;
+    }
+  }
+  return shown;
+}
+
 std::vector<std::string> ScreenRows(const std::string& out) {
   std::vector<std::string> rows;
   std::size_t start = 0;

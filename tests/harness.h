@@ -19,7 +19,7 @@ struct ProcResult {
 };
 
 // Runs bin in cwd.  The environment is the test's own with LANG/LC_ALL set
-// to C (so console text comes back as code page 437 bytes), TERM and MIVOKCFG
+// to C (so console text comes back in German and ASCII), TERM and MIVOKCFG
 // and NO_COLOR removed, then `env` applied ("NAME=value"; "NAME" alone
 // removes).  Standard input is /dev/null, output goes to pipes.  `args` are
 // the command-line arguments after the program name.
@@ -116,6 +116,9 @@ bool SkipWithoutPermissions(const std::string& what);
 
 // The rows of a console report (output without a terminal): its lines.
 std::vector<std::string> ScreenRows(const std::string& out);
+// What a console whose locale is not UTF-8 (RunIn's LANG=C) shows of a code
+// page 437 text: the German letters spelt out (ä as ae, ß as ss).
+std::string AsciiShown(const std::string& cp437);
 // The banner row (name, version, then the maker's line from three blanks),
 // the build line and the row the settings' line feed passed over, each
 // checked; returns the rows after them (the first one is the row of

@@ -251,8 +251,7 @@ TEST(HistoryE2E, ADatabaseThatCannotBeUsedCostsOnlyItself) {
   sqlite3* holder = nullptr;
   const Trouble troubles[] = {
       {"corrupt", [](const std::string& db) { WriteFile(db, std::string(8192, 'x')); },
-       "  Hinweis: Verlauf besch\x84"
-       "digt oder keine Datenbank, nicht geschrieben: mivok.db"},
+       "  Hinweis: Verlauf beschaedigt oder keine Datenbank, nicht geschrieben: mivok.db"},
       {"another program's",
        [](const std::string& db) {
          sqlite3* d = nullptr;
@@ -280,8 +279,7 @@ TEST(HistoryE2E, ADatabaseThatCannotBeUsedCostsOnlyItself) {
        },
        "  Hinweis: Verlauf gesperrt, nicht geschrieben: mivok.db"},
       {"in no directory", [](const std::string&) {},
-       "  Hinweis: Verlauf nicht zu \x94"
-       "ffnen, nicht geschrieben: nodir/mivok.db"},
+       "  Hinweis: Verlauf nicht zu oeffnen, nicht geschrieben: nodir/mivok.db"},
   };
   for (const Trouble& t : troubles) {
     SCOPED_TRACE(t.what);
@@ -329,7 +327,7 @@ TEST(HistoryE2E, AReadOnlyDatabaseIsNotWritten) {
   EXPECT_EQ(r.exitCode, 97);
   const std::vector<std::string> rows = ScreenRows(r.out);
   EXPECT_NE(std::find(rows.begin(), rows.end(),
-                      "  Hinweis: Verlauf schreibgesch\x81tzt, nicht geschrieben: mivok.db"),
+                      "  Hinweis: Verlauf schreibgeschuetzt, nicht geschrieben: mivok.db"),
             rows.end())
       << r.out;
   EXPECT_FALSE(bbs.Out("MAILIN.AVT").empty());

@@ -670,9 +670,9 @@ TEST(RunE2E, NoLogReadLeavesTheBulletinsAndSaysWhy) {
   Inbound(log, {"10:00:00", "14400", "Zeta Box", "2:240/100", 1536, 0});
   WriteFile(deep + "/LINE1.LOG", log.text);
   const std::string kept = "  Keine Bulletins geschrieben!";
-  const std::string none = NoticeRow(
-      "Kein Logfile konnte gelesen werden (MIVOK.CFG pr\x81"
-      "fen).");
+  const std::string none =
+      AsciiShown(NoticeRow("Kein Logfile konnte gelesen werden (MIVOK.CFG pr\x81"
+                           "fen)."));
   const std::string stay = NoticeRow("Die Bulletins bleiben, wie sie waren.");
   const std::string oldIn = "yesterday's inbound bulletin\r\n";
   const std::string oldOut = "yesterday's outbound bulletin\r\n";
@@ -685,7 +685,9 @@ TEST(RunE2E, NoLogReadLeavesTheBulletinsAndSaysWhy) {
   ProcResult r = RunIn(MivokBin(), s.cwd, {}, {"-q"});
   EXPECT_EQ(r.exitCode, 96) << r.out << r.err;
   const std::vector<std::string> screen = {
-      kept, NoticeRow("Logfile 1 Pfad l\x84nger als 79 Zeichen: ", LogPathShown(deep, "LINE1.LOG")),
+      kept,
+      AsciiShown(
+          NoticeRow("Logfile 1 Pfad l\x84nger als 79 Zeichen: ", LogPathShown(deep, "LINE1.LOG"))),
       none, stay};
   EXPECT_EQ(AfterBanner(r.out), screen) << r.out;
   EXPECT_EQ(ReadFile(s.inFile), oldIn);
@@ -994,8 +996,9 @@ TEST(OptionsE2E, CheckShowsTheSettingsAndWritesNothing) {
     ProcResult r = RunIn(bin, s.cwd, {}, {"--check"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(AfterBanner(r.out), expected({"  Logfiles lesbar: 2 von 2",
-                                            "  Pr\x81"
-                                            "fung ohne Befund: ein Lauf schriebe die Bulletins."}))
+                                            AsciiShown("  Pr\x81"
+                                                       "fung ohne Befund: ein Lauf schriebe die "
+                                                       "Bulletins.")}))
         << r.out;
     EXPECT_EQ(Snapshot(s.dir.path()), before);
   }
@@ -1016,9 +1019,8 @@ TEST(OptionsE2E, CheckShowsTheSettingsAndWritesNothing) {
         << rows[settings.size() + 2];
     EXPECT_EQ(rows[settings.size() + 3],
               NoticeRow("Logfile 2 fehlt: ", LogPathShown(s.dir / "logs", "LINE2.LOG")));
-    EXPECT_EQ(rows.back(),
-              "  Pr\x81"
-              "fung mit Hinweisen (siehe oben).");
+    EXPECT_EQ(rows.back(), AsciiShown("  Pr\x81"
+                                      "fung mit Hinweisen (siehe oben)."));
     EXPECT_EQ(Snapshot(s.dir.path()), before);
   }
 

@@ -132,7 +132,7 @@ TEST(SlipsE2E, MisspeltOutPathStopsWithItsLineNamedAndWritesNothingIntoTheRoot) 
     EXPECT_EQ(AfterBanner(r.out),
               (std::vector<std::string>{
                   kOutPathMessage,
-                  "  > OUTPATH ist leer oder fehlt (f\x81r das Wurzelverzeichnis / angeben)", "",
+                  "  > OUTPATH ist leer oder fehlt (fuer das Wurzelverzeichnis / angeben)", "",
                   NoticeRow("/bbs/MIVOK.CFG", 4, "OUTPAHT unbekannt (OUTPATH gemeint?)")}))
         << r.out;
     EXPECT_EQ(root.Left(), std::vector<std::string>{});
@@ -161,7 +161,7 @@ TEST(SlipsE2E, EverySlipIsNamedWithFileLineAndKey) {
               (std::vector<std::string>{
                   "  Verarbeitung abgeschlossen!",
                   NoticeRow(cfg, 10, "BBSNAM unbekannt (BBSNAME gemeint?)"),
-                  NoticeRow(cfg, 11, "LINES geh\x94rt in [INIT]"),
+                  AsciiShown(NoticeRow(cfg, 11, "LINES geh\x94rt in [INIT]")),
                   NoticeRow(cfg, 12, "[DESCRIPTONS] unbekannt ([DESCRIPTIONS] gemeint?)"),
                   NoticeRow(cfg, 14, "Text nach [FORMATS]: kein Abschnittskopf")}))
         << r.out;
@@ -199,7 +199,8 @@ TEST(SlipsE2E, TabReadsAsBlankAndMissingInitIsNamed) {
                                          " Fehler! (MIVOK.CFG, Lines-Angabe)", ""};
     const char* keys[] = {"LOGFILENAME", "LOGFILEPATH", "OUTPATH", "LINES", "INFNAME", "OUTFNAME"};
     for (int i = 0; i < 6; ++i) {
-      expected.push_back(NoticeRow(cfg, i + 1, std::string(keys[i]) + " geh\x94rt in [INIT]"));
+      expected.push_back(
+          AsciiShown(NoticeRow(cfg, i + 1, std::string(keys[i]) + " geh\x94rt in [INIT]")));
     }
     EXPECT_EQ(AfterBanner(r.out), expected) << r.out;
     EXPECT_TRUE(noInit.NoBulletins());
@@ -220,10 +221,10 @@ TEST(SlipsE2E, EmptyDirectoryStopsWith3) {
       std::vector<std::string> expected;
       if (which == 2) {
         expected = {kLogPathMessage,
-                    "  > LOGFILEPATH ist leer oder fehlt (f\x81r das Wurzelverzeichnis / angeben)"};
+                    "  > LOGFILEPATH ist leer oder fehlt (fuer das Wurzelverzeichnis / angeben)"};
       } else {
         expected = {kOutPathMessage,
-                    "  > OUTPATH ist leer oder fehlt (f\x81r das Wurzelverzeichnis / angeben)"};
+                    "  > OUTPATH ist leer oder fehlt (fuer das Wurzelverzeichnis / angeben)"};
       }
       EXPECT_EQ(AfterBanner(r.out), expected) << r.out;
       EXPECT_TRUE(bbs.NoBulletins());

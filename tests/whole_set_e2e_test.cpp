@@ -297,11 +297,7 @@ TEST(WholeSetE2E, AWritableFileInAClosedDirectoryIsWrittenInPlace) {
   chmod((b.dir / "www").c_str(), 0755);
   EXPECT_EQ(r.exitCode, 0) << r.out;
   // The notice names the bulletin as MIVOK.CFG does (its middle cut to fit).
-  EXPECT_NE(r.out.find("Hinweis: ge\x94"
-                       "ffnet, direkt \x81"
-                       "berschrieben: /"),
-            std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("Hinweis: geoeffnet, direkt ueberschrieben: /"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("/out/IN.AVT\n"), std::string::npos) << r.out;
   EXPECT_TRUE(b.Set() == Today());
   EXPECT_EQ(Entries(b.dir / "www"), std::vector<std::string>{"in.avt"});

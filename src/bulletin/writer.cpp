@@ -313,7 +313,9 @@ BulletinsWritten WriteBulletins(Platform& sys, Console& con, const ErrorStop& st
   CreateBulletin(outbound, directory.view(), layout.outboundName.view(), layout.forms);
 
   ConGoTo(con, progressRow, 3);
-  ConWrite(con, "Sortiere DatenArrays...    ");
+  // Over "Verarbeite Logfiles...", in the console's language.
+  constexpr Phrase kSorting{"Sortiere DatenArrays...    ", "Sorting data arrays...     "};
+  ConWrite(con, kSorting(con.language));
   ConLineEnd(con);
 
   const int inboundCount = TableCount(tables.inbound);

@@ -5,12 +5,27 @@ namespace mivok {
 
 namespace {
 
-void WrongUse(CommandLine& cl, std::string_view what, std::string_view arg) {
+// What a wrong use is told, German and English side by side.
+constexpr Phrase kOneDay{"nur ein Tag pro Lauf: ", "only one day per run: "};
+constexpr Phrase kBadDate{
+    "kein g\x81"
+    "ltiges Datum (JJJJ-MM-TT): ",
+    "not a valid date (YYYY-MM-DD): "};
+constexpr Phrase kEmptyPath{"leerer Pfad bei ", "empty path for "};
+constexpr Phrase kLongPath{"Pfad zu lang bei ", "path too long for "};
+constexpr Phrase kNoValue{" ohne Wert", " without a value"};
+constexpr Phrase kUnknownOption{"unbekannte Option: ", "unknown option: "};
+constexpr Phrase kUnexpected{"unerwartetes Argument: ", "unexpected argument: "};
+constexpr Phrase kNoDate{" ohne Datum", " without a date"};
+
+void WrongUse(CommandLine& cl, const Phrase& what, std::string_view arg,
+              std::string_view after = {}) {
   // The first fault is the one named.
   if (cl.command == Command::kWrongUse) return;
   cl.command = Command::kWrongUse;
-  cl.problem = what;
+  cl.problem = what(cl.language);
   cl.problem.Append(arg);
+  cl.problem.Append(after);
 }
 
 bool TwoDigitsAt(std::string_view s, std::size_t at, int* value) {
@@ -41,7 +56,7 @@ bool SameDay(const ReportDay& a, const ReportDay& b) {
 // One day per run: naming the same day twice is harmless, two days are not.
 void SetDay(CommandLine& cl, ReportDay day, std::string_view option) {
   if (cl.day.kind != ReportDay::kToday && !SameDay(cl.day, day)) {
-    WrongUse(cl, "nur ein Tag pro Lauf: ", option);
+    WrongUse(cl, kOneDay, option);
     return;
   }
   cl.day = day;
@@ -51,10 +66,7 @@ void DateOption(CommandLine& cl, std::string_view value) {
   ReportDay day;
   day.kind = ReportDay::kGiven;
   if (!ParseIsoDate(value, &day.date)) {
-    WrongUse(cl,
-             "kein g\x81"
-             "ltiges Datum (JJJJ-MM-TT): ",
-             value);
+    WrongUse(cl, kBadDate, value);
     return;
   }
   SetDay(cl, day, "--date");
@@ -63,7 +75,7 @@ void DateOption(CommandLine& cl, std::string_view value) {
 // A path given on the command line; the program's texts hold 255 characters.
 void PathOption(CommandLine& cl, Str& into, std::string_view option, std::string_view value) {
   if (value.empty() || value.size() > Str::capacity) {
-    WrongUse(cl, value.empty() ? "leerer Pfad bei " : "Pfad zu lang bei ", option);
+    WrongUse(cl, value.empty() ? kEmptyPath : kLongPath, option);
     return;
   }
   into = value;
@@ -79,7 +91,7 @@ bool ValueOf(CommandLine& cl, int argc, const char* const* argv, int& i, std::st
     return true;
   }
   if (i + 1 >= argc) {
-    WrongUse(cl, name, " ohne Wert");
+    WrongUse(cl, {}, name, kNoValue(cl.language));
     return false;
   }
   *value = argv[++i];
@@ -104,20 +116,21 @@ void ShortOption(CommandLine& cl, char c) {
       cl.quiet = true;
       return;
     default:
-      WrongUse(cl, "unbekannte Option: -", std::string_view(&c, 1));
+      WrongUse(cl, kUnknownOption, "-", std::string_view(&c, 1));
   }
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(int argc, const char* const* argv) {
+CommandLine ParseCommandLine(int argc, const char* const* argv, Language language) {
   CommandLine cl;
+  cl.language = language;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     std::string_view value;
     if (!options || a.empty() || a[0] != '-' || a == "-") {
-      WrongUse(cl, "unerwartetes Argument: ", a);
+      WrongUse(cl, kUnexpected, a);
     } else if (a == "--") {
       options = false;  // what follows is no option (and the program takes no other)
     } else if (IsLong(a, "--config")) {
@@ -143,7 +156,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         } else if (i + 1 < argc) {
           PathOption(cl, cl.configFile, "-c", argv[++i]);
         } else {
-          WrongUse(cl, "-c ohne Wert", "");
+          WrongUse(cl, {}, "-c", kNoValue(cl.language));
         }
         break;
       }
@@ -161,14 +174,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       SetDay(cl, day, a);
     } else if (a == "--date") {
       if (i + 1 >= argc) {
-        WrongUse(cl, "--date ohne Datum", "");
+        WrongUse(cl, {}, "--date", kNoDate(cl.language));
       } else {
         DateOption(cl, argv[++i]);
       }
     } else if (a.substr(0, 7) == "--date=") {
       DateOption(cl, a.substr(7));
     } else {
-      WrongUse(cl, "unbekannte Option: ", a);
+      WrongUse(cl, kUnknownOption, a);
     }
   }
   return cl;
@@ -181,40 +194,57 @@ Str TryHelpLine(std::string_view programName) {
   return line;
 }
 
-Str UsageLine(std::size_t i, std::string_view programName) {
-  static constexpr const char* kLines[kUsageLineCount] = {
-      nullptr,
-      nullptr,
-      "Schreibt die Bulletins der Mail-Sitzungen eines Tages nach MIVOK.CFG.",
-      "",
-      "  -h, --help             diese Hilfe zeigen",
-      "  -V, --version          Programmname, Version und Erstellungszeit zeigen",
-      "      --date JJJJ-MM-TT  die Sitzungen dieses Tages statt der heutigen",
-      "      --yesterday        die Sitzungen von gestern (ein Lauf nach Mitternacht)",
-      "  -q, --quiet            keine Ausgabe, au\xE1"
-      "er bei Fehlern und Hinweisen",
-      "  -c, --config DATEI     diese MIVOK.CFG lesen (oder die in diesem Verzeichnis)",
-      "      --output-dir VERZ  die Bulletins in VERZ schreiben statt nach OUTPATH",
-      "      --check            Einstellungen und Logfiles pr\x81"
-      "fen, nichts schreiben",
-      "      --import           alle Tage der Logs in den Verlauf, keine Bulletins",
-      "",
-      "Ohne -c wird MIVOK.CFG im aktuellen Verzeichnis gesucht, sonst in dem",
-      "Verzeichnis, das MIVOKCFG nennt.  Exit-Code 0: Bulletins geschrieben;",
-      "64: falscher Aufruf; 96: kein Logfile gelesen, die Bulletins bleiben;",
-      "jeder andere: Fehler (siehe die Meldung).",
+Str UsageLine(std::size_t i, std::string_view programName, Language language) {
+  // German and English, line by line side by side.
+  static constexpr Phrase kLines[kUsageLineCount] = {
+      {},
+      {},
+      {"Schreibt die Bulletins der Mail-Sitzungen eines Tages nach MIVOK.CFG.",
+       "Writes the bulletins of a day's mail sessions as MIVOK.CFG says."},
+      {"", ""},
+      {"  -h, --help             diese Hilfe zeigen", "  -h, --help             show this help"},
+      {"  -V, --version          Programmname, Version und Erstellungszeit zeigen",
+       "  -V, --version          show the program's name, version and build time"},
+      {"      --date JJJJ-MM-TT  die Sitzungen dieses Tages statt der heutigen",
+       "      --date YYYY-MM-DD  the sessions of that day instead of today's"},
+      {"      --yesterday        die Sitzungen von gestern (ein Lauf nach Mitternacht)",
+       "      --yesterday        yesterday's sessions (a run after midnight)"},
+      {"  -q, --quiet            keine Ausgabe, au\xE1"
+       "er bei Fehlern und Hinweisen",
+       "  -q, --quiet            no output, except for errors and notices"},
+      {"  -c, --config DATEI     diese MIVOK.CFG lesen (oder die in diesem Verzeichnis)",
+       "  -c, --config FILE      read this MIVOK.CFG (or the one in this directory)"},
+      {"      --output-dir VERZ  die Bulletins in VERZ schreiben statt nach OUTPATH",
+       "      --output-dir DIR   write the bulletins into DIR instead of OUTPATH"},
+      {"      --check            Einstellungen und Logfiles pr\x81"
+       "fen, nichts schreiben",
+       "      --check            check the settings and logfiles, write nothing"},
+      {"      --import           alle Tage der Logs in den Verlauf, keine Bulletins",
+       "      --import           every day of the logs into the history, no bulletins"},
+      {"", ""},
+      {"Ohne -c wird MIVOK.CFG im aktuellen Verzeichnis gesucht, sonst in dem",
+       "Without -c MIVOK.CFG is looked for in the current directory, then in the"},
+      {"Verzeichnis, das MIVOKCFG nennt.  Exit-Code 0: Bulletins geschrieben;",
+       "directory MIVOKCFG names.  Exit code 0: bulletins written;"},
+      {"64: falscher Aufruf; 96: kein Logfile gelesen, die Bulletins bleiben;",
+       "64: wrong use; 96: no logfile read, the bulletins stay as they were;"},
+      {"jeder andere: Fehler (siehe die Meldung).", "any other: an error (see its message)."},
   };
+  constexpr Phrase kUsage{"Aufruf: ", "Usage: "};
+  constexpr Phrase kFile{" [-q] [-c DATEI] [--output-dir VERZ] [--date TAG | --yesterday]",
+                         " [-q] [-c FILE] [--output-dir DIR] [--date DAY | --yesterday]"};
+  constexpr Phrase kCheck{" --check [-c DATEI] | -h | -V", " --check [-c FILE] | -h | -V"};
   Str line;
   if (i >= kUsageLineCount) return line;
-  if (kLines[i] != nullptr) {
-    line = kLines[i];
+  if (i >= 2) {
+    line = kLines[i](language);
     return line;
   }
-  // The two synopsis lines name the program itself.
-  line = i == 0 ? "Aufruf: " : "        ";
+  // The two synopsis lines name the program itself, under each other.
+  const std::string_view head = kUsage(language);
+  for (char c : head) line.Append(i == 0 ? c : ' ');
   line.Append(programName);
-  line.Append(i == 0 ? " [-q] [-c DATEI] [--output-dir VERZ] [--date TAG | --yesterday]"
-                     : " --check [-c DATEI] | -h | -V");
+  line.Append(i == 0 ? kFile(language) : kCheck(language));
   return line;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "settings/report_day.h"
+#include "text/language.h"
 #include "text/text.h"
 
 namespace mivok {
@@ -28,19 +29,22 @@ struct CommandLine {
   Str configFile;  // -c: MIVOK.CFG, or the directory that holds it (empty: the usual search)
   Str outputDir;   // --output-dir: the bulletins' directory instead of OUTPATH
   Str problem;     // kWrongUse: what was wrong, for the message
+  Language language = Language::kGerman;  // of the message
 };
 
 // The exit code of a wrong use (the usual one for a command-line error).
 constexpr int kExitWrongUse = 64;
 
-// Reads the arguments after the program name (argv[1..argc-1]).
-CommandLine ParseCommandLine(int argc, const char* const* argv);
+// Reads the arguments after the program name (argv[1..argc-1]); a wrong
+// use is told in `language`.
+CommandLine ParseCommandLine(int argc, const char* const* argv,
+                             Language language = Language::kGerman);
 
 // The line after a wrong use's message: where to read more.
 Str TryHelpLine(std::string_view programName);
 
 // The usage text, line by line (code page 437), for the named program.
-constexpr std::size_t kUsageLineCount = 19;
-Str UsageLine(std::size_t i, std::string_view programName);
+constexpr std::size_t kUsageLineCount = 18;
+Str UsageLine(std::size_t i, std::string_view programName, Language language = Language::kGerman);
 
 }  // namespace mivok

@@ -9,10 +9,10 @@
 namespace mivok {
 namespace {
 
-CommandLine Parse(std::vector<std::string> args) {
+CommandLine Parse(std::vector<std::string> args, Language language = Language::kGerman) {
   std::vector<const char*> argv = {"mivok"};
   for (const std::string& a : args) argv.push_back(a.c_str());
-  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), language);
 }
 
 struct Case {
@@ -174,6 +174,57 @@ TEST(CommandLineTest, UsageNamesTheProgramAndFitsTheScreen) {
                              "-q", "--config", "-c", "--output-dir", "--check"}) {
     EXPECT_NE(all.find(option), std::string::npos) << option;
   }
+}
+
+// Each wrong use told in both languages.
+TEST(CommandLineTest, ProblemsInBothLanguages) {
+  const struct {
+    std::vector<std::string> args;
+    const char *de, *en;
+  } cases[] = {
+      {{"--frob"}, "unbekannte Option: --frob", "unknown option: --frob"},
+      {{"-qz"}, "unbekannte Option: -z", "unknown option: -z"},
+      {{"stray"}, "unerwartetes Argument: stray", "unexpected argument: stray"},
+      {{"--date", "x"},
+       "kein g\x81"
+       "ltiges Datum (JJJJ-MM-TT): x",
+       "not a valid date (YYYY-MM-DD): x"},
+      {{"--date"}, "--date ohne Datum", "--date without a date"},
+      {{"--yesterday", "--date", "2026-12-01"}, "nur ein Tag pro Lauf: --date",
+       "only one day per run: --date"},
+      {{"-c"}, "-c ohne Wert", "-c without a value"},
+      {{"--config"}, "--config ohne Wert", "--config without a value"},
+      {{"--config="}, "leerer Pfad bei --config", "empty path for --config"},
+      {{"--output-dir", std::string(300, 'x')}, "Pfad zu lang bei --output-dir",
+       "path too long for --output-dir"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Parse(c.args).problem.view(), c.de);
+    const CommandLine en = Parse(c.args, Language::kEnglish);
+    EXPECT_EQ(en.command, Command::kWrongUse);
+    EXPECT_EQ(en.problem.view(), c.en);
+  }
+}
+
+TEST(CommandLineTest, EnglishUsageNamesEveryOptionAndFitsTheScreen) {
+  EXPECT_EQ(UsageLine(0, "mivok2", Language::kEnglish).view(),
+            "Usage: mivok2 [-q] [-c FILE] [--output-dir DIR] [--date DAY | --yesterday]");
+  EXPECT_EQ(UsageLine(1, "mivok2", Language::kEnglish).view(),
+            "       mivok2 --check [-c FILE] | -h | -V");
+  std::string all;
+  for (std::size_t i = 0; i < kUsageLineCount; ++i) {
+    const Str line = UsageLine(i, "mivok", Language::kEnglish);
+    EXPECT_LE(line.size(), 79u) << i;
+    all += std::string(line.view()) + "\n";
+    // The same lines, blank where the German has a blank line.
+    EXPECT_EQ(line.empty(), UsageLine(i, "mivok").empty()) << i;
+  }
+  for (const char* option : {"--help", "-h", "--version", "-V", "--date", "--yesterday", "--quiet",
+                             "-q", "--config", "-c", "--output-dir", "--check", "--import"}) {
+    EXPECT_NE(all.find(option), std::string::npos) << option;
+  }
+  EXPECT_NE(all.find("96: no logfile read"), std::string::npos) << all;
+  EXPECT_TRUE(UsageLine(kUsageLineCount, "mivok", Language::kEnglish).empty());
 }
 
 }  // namespace

@@ -15,8 +15,31 @@ namespace mivok {
 
 namespace {
 
+// The run's texts, German and English side by side.
 // Three blanks, then who made it; shares the banner's row.
-constexpr const char* kMakersLine = "   Tagesbericht der Mail-Sitzungen";
+constexpr Phrase kMakersLine{"   Tagesbericht der Mail-Sitzungen",
+                             "   Daily report of mail sessions"};
+constexpr Phrase kBuilt{"Erstellt am ", "Built on "};
+constexpr Phrase kAt{" um ", " at "};
+// The progress marks follow in column 25.
+constexpr Phrase kProcessing{"  Verarbeite Logfiles...    ", "  Reading logfiles...       "};
+constexpr Phrase kDone{"Verarbeitung abgeschlossen!                           ",
+                       "Processing done!                                      "};
+constexpr Phrase kNoneWritten{"Keine Bulletins geschrieben!                          ",
+                              "No bulletins written!                                 "};
+constexpr Phrase kBulletinsKept{"Die Bulletins bleiben, wie sie waren.",
+                                "The bulletins stay as they were."};
+constexpr Phrase kSettingsFrom{"  Einstellungen aus ", "  Settings from "};
+constexpr Phrase kLogsReadable{"  Logfiles lesbar: ", "  Logfiles readable: "};
+constexpr Phrase kOf{" von ", " of "};
+constexpr Phrase kCheckClean{
+    "  Pr\x81"
+    "fung ohne Befund: ein Lauf schriebe die Bulletins.",
+    "  Check clean: a run would write the bulletins."};
+constexpr Phrase kCheckNotices{
+    "  Pr\x81"
+    "fung mit Hinweisen (siehe oben).",
+    "  Check with notices (see above)."};
 
 void SaveColors(Run& run) {
   std::uint8_t a = run.con->attr;
@@ -30,11 +53,44 @@ void RestoreColors(Run& run) {
   ConSetForeground(*run.con, run.savedColors.foreground + run.savedColors.blink);
 }
 
+// The banner's row: the program's name and version, then who made it.
+void WriteBanner(Console& con) {
+  ConSetForeground(con, 15);
+  ConWrite(con, " ");
+  ConWrite(con, kProgramTitle);
+  ConWrite(con, " BETA");
+  ConSetForeground(con, 14);
+  ConWrite(con, kMakersLine(con.language));
+  ConLineEnd(con);
+  ConSetForeground(con, 7);
+}
+
 void WriteBuildLine(Console& con) {
   Str line(" ");
-  line.Append(BuildStamp().view());
+  line.Append(BuildStamp(con.language).view());
   ConWrite(con, line.view());
   ConLineEnd(con);
+}
+
+// LANGUAGE changed the language after the banner was written: the banner
+// and the build line, three and four rows above the cursor, again in the
+// new one (each row cleared first: the texts differ in length).
+void RewriteBanner(void* context) {
+  Console& con = *static_cast<Run*>(context)->con;
+  const int row = ConWhereY(con);
+  // A screen too small to still hold the banner.
+  if (row - 4 < 1) return;
+  const std::uint8_t attr = con.attr;
+  const int width = con.width < 80 ? con.width - 1 : 79;
+  for (int r = row - 4; r <= row - 3; ++r) {
+    ConGoTo(con, r, 1);
+    for (int c = 0; c < width; ++c) ConWriteChar(con, ' ');
+  }
+  ConGoTo(con, row - 4, 1);
+  WriteBanner(con);
+  WriteBuildLine(con);
+  ConGoTo(con, row, 1);
+  con.attr = attr;
 }
 
 BulletinLayout LayoutOf(const Settings& s, const Date& day) {
@@ -76,11 +132,11 @@ ScanRules RulesOf(const Settings& s, const Date& day) {
 int EndWithoutLogs(Run& run) {
   Console& con = *run.con;
   ConGoTo(con, ConWhereY(con) - 1, 3);
-  ConWrite(con, "Keine Bulletins geschrieben!                          ");
+  ConWrite(con, kNoneWritten(con.language));
   ConLineEnd(con);
   ShowSettingsNotices(con, run.settings);
   ShowLogNotices(run);
-  ShowNotice(run, "Die Bulletins bleiben, wie sie waren.");
+  ShowNotice(run, kBulletinsKept(con.language));
   ReleaseSessionTables(run.tables, *run.sys);
   RestoreColors(run);
   ConFlush(con);
@@ -100,8 +156,9 @@ int CheckOnly(Run& run) {
   Platform& sys = *run.sys;
   const Settings& s = run.settings;
   // Over "  Lade CFG Einstellungen...".
-  Str line("  Einstellungen aus ");
-  line.Append(MiddleCut(SystemPath(s.configPath.view()).view(), 79 - 21).view());
+  const Language language = con.language;
+  Str line(kSettingsFrom(language));
+  line.Append(MiddleCut(SystemPath(s.configPath.view()).view(), 79 - line.size() - 1).view());
   line.Append(":");
   Row(con, line.view());
   for (int i = 0; i < kSettingCount; ++i) {
@@ -135,9 +192,9 @@ int CheckOnly(Run& run) {
       run.logErrors[i] = static_cast<std::int16_t>(error);
     }
   }
-  line = "  Logfiles lesbar: ";
+  line = kLogsReadable(language);
   line.Append(DecimalText(run.logsRead).view());
-  line.Append(" von ");
+  line.Append(kOf(language));
   line.Append(DecimalText(named).view());
   Row(con, line.view());
 
@@ -146,10 +203,7 @@ int CheckOnly(Run& run) {
   ShowScanNotices(run, ScanCounts{});
   const bool clean = !settingsNoticed && !run.noticeShown;
   if (!clean) run.noticeShown = true;
-  Row(con, clean ? "  Pr\x81"
-                   "fung ohne Befund: ein Lauf schriebe die Bulletins."
-                 : "  Pr\x81"
-                   "fung mit Hinweisen (siehe oben).");
+  Row(con, clean ? kCheckClean(language) : kCheckNotices(language));
   ReleaseSessionTables(run.tables, sys);
   RestoreColors(run);
   ConFlush(con);
@@ -159,10 +213,10 @@ int CheckOnly(Run& run) {
 
 }  // namespace
 
-Str BuildStamp() {
-  Str line("Erstellt am ");
+Str BuildStamp(Language language) {
+  Str line(kBuilt(language));
   line.Append(__DATE__);
-  line.Append(" um ");
+  line.Append(kAt(language));
   line.Append(__TIME__);
   return line;
 }
@@ -175,6 +229,12 @@ void InitRun(Run& run, Platform& sys, const Variant& variant) {
   run.stop.programName = variant.programName;
   run.stop.toErrorOutput = variant.errorStopToStderr;
   run.stop.consoleFailed = false;
+  run.con->language = LanguageOfEnvironment(sys);
+}
+
+Language LanguageOfEnvironment(Platform& sys) {
+  return LocaleLanguage(sys.GetEnv("LC_ALL").view(), sys.GetEnv("LC_MESSAGES").view(),
+                        sys.GetEnv("LANG").view());
 }
 
 int RunProgram(Run& run) {
@@ -191,18 +251,14 @@ int RunProgram(Run& run) {
 
   ConSetForeground(con, 15);
   ConLineFeed(con);
-  ConWrite(con, " ");
-  ConWrite(con, kProgramTitle);
-  ConWrite(con, " BETA");
-  ConSetForeground(con, 14);
-  ConWrite(con, kMakersLine);
-  ConLineEnd(con);
-  ConSetForeground(con, 7);
+  WriteBanner(con);
   WriteBuildLine(con);
 
   SettingsRequest request;
   request.configFile = run.configFile.view();
   request.outputDir = run.outputDir.view();
+  request.languageChanged = RewriteBanner;
+  request.context = &run;
   run.settings =
       LoadSettings(sys, run.stop, run.logFile, run.variant.dirCheckMask, run.reportDay, request);
   const Settings& settings = run.settings;
@@ -217,7 +273,7 @@ int RunProgram(Run& run) {
     if (err != kErrNone) RuntimeErrorStop(run.stop, err, failed.view());
   }
 
-  ConWrite(con, "  Verarbeite Logfiles...    ");
+  ConWrite(con, kProcessing(con.language));
   ConLineEnd(con);
   // Let the sysop see where the run stands before the logs are read.
   ConFlush(con);
@@ -254,7 +310,7 @@ int RunProgram(Run& run) {
   if (settings.history) history = RecordHistory(run, stored);
 
   ConGoTo(con, ConWhereY(con) - 1, 3);
-  ConWrite(con, "Verarbeitung abgeschlossen!                           ");
+  ConWrite(con, kDone(con.language));
   ConLineEnd(con);
   if (ShowSettingsNotices(con, settings) > 0) run.noticeShown = true;
   ShowLogNotices(run);

@@ -26,19 +26,19 @@ void Say(HostPlatform& host, std::string_view line, bool errorOutput) {
   if (err != 0 && !errorOutput) EndRun(host, ExitCodeFor(err));
 }
 
-void ShowUsage(HostPlatform& host, const Variant& variant, bool errorOutput) {
+void ShowUsage(HostPlatform& host, const Variant& variant, Language language) {
   for (std::size_t i = 0; i < kUsageLineCount; ++i) {
-    Say(host, UsageLine(i, variant.programName).view(), errorOutput);
+    Say(host, UsageLine(i, variant.programName, language).view(), false);
   }
 }
 
-void ShowVersion(HostPlatform& host, const Variant& variant) {
+void ShowVersion(HostPlatform& host, const Variant& variant, Language language) {
   Str line(variant.programName);
   // The version as the banner gives it: the program title's last word.
   line.Append(kProgramTitle.substr(kProgramTitle.rfind(' ')));
   line.Append(" BETA");
   Say(host, line.view(), false);
-  Say(host, BuildStamp().view(), false);
+  Say(host, BuildStamp(language).view(), false);
 }
 
 }  // namespace
@@ -49,14 +49,17 @@ int ProgramMain(const Variant& variant, int argc, char** argv) {
   static HostPlatform hostPlatform;
   HostPlatform* host = &hostPlatform;
 
+  // The locale's language speaks until MIVOK.CFG may say otherwise.
+  const Language language = LanguageOfEnvironment(*host);
+  host->console().language = language;
   // The command line is settled before anything is read or written.
-  CommandLine cl = ParseCommandLine(argc, argv);
+  CommandLine cl = ParseCommandLine(argc, argv, language);
   switch (cl.command) {
     case Command::kHelp:
-      ShowUsage(*host, variant, false);
+      ShowUsage(*host, variant, language);
       EndRun(*host, 0);
     case Command::kVersion:
-      ShowVersion(*host, variant);
+      ShowVersion(*host, variant, language);
       EndRun(*host, 0);
     case Command::kWrongUse: {
       Str line(variant.programName);

@@ -67,8 +67,13 @@ struct RunFile {
 // and the history's database.
 constexpr int kMaxOutputs = 4 * (1 + kFormKinds) + 1;
 
-// What a form adds to its bulletin's role, in the order of FormKind.
-constexpr const char* kFormWords[kFormKinds] = {", ANSI-Form", ", ASCII-Form", ", HTML-Form"};
+// The texts, German and English side by side.  What a form adds to its
+// bulletin's role, in the order of FormKind.
+constexpr Phrase kFormWords[kFormKinds] = {{", ANSI-Form", ", ANSI form"},
+                                           {", ASCII-Form", ", ASCII form"},
+                                           {", HTML-Form", ", HTML form"}};
+constexpr Phrase kErrorIn{"  Fehler in MIVOK.CFG (", "  Error in MIVOK.CFG ("};
+constexpr Phrase kAlso{"): Ausgabedatei ist zugleich ", "): the output file is also "};
 
 // "  Fehler in MIVOK.CFG (InfName): Ausgabedatei ist zugleich Logfile 1",
 // then the path, each row at most 79 columns; ends the run.
@@ -76,9 +81,9 @@ constexpr const char* kFormWords[kFormKinds] = {", ANSI-Form", ", ASCII-Form", "
   Console& con = sys.console();
   ConSetForeground(con, 7);
   ConGoTo(con, ConWhereY(con), 1);
-  Str line("  Fehler in MIVOK.CFG (");
+  Str line(kErrorIn(con.language));
   line.Append(output.role.view());
-  line.Append("): Ausgabedatei ist zugleich ");
+  line.Append(kAlso(con.language));
   line.Append(other.role.view());
   ConWrite(con, line.view().substr(0, 79));
   ConLineEnd(con);
@@ -135,7 +140,7 @@ void CheckOutputsAreNotInputs(Platform& sys, const ErrorStop& stop, const Settin
       form.path = outDir;
       form.path.Append(FormName(settings.values[b.setting].view(), kind).view());
       form.role = b.name;
-      form.role.Append(kFormWords[static_cast<int>(kind)]);
+      form.role.Append(kFormWords[static_cast<int>(kind)](sys.console().language));
     }
   }
 

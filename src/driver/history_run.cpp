@@ -138,12 +138,14 @@ HistoryOutcome RecordHistory(Run& run, const StoredDay& day) {
 }
 
 int ShowHistoryNotices(Run& run, const HistoryOutcome& outcome) {
+  // German and English side by side.
+  constexpr Phrase kHistory{"Verlauf ", "History "};
+  constexpr Phrase kNotWritten{", nicht geschrieben: ", ", not written: "};
+  const Language language = run.con->language;
+  const std::size_t start = NoticeStart(language).size();
   for (const Str& name : outcome.writtenInPlace) {
-    Str text(
-        "ge\x94"
-        "ffnet, direkt \x81"
-        "berschrieben: ");
-    const std::size_t room = kNoticeWidth - 11 - text.size();
+    Str text(WrittenInPlaceText(language));
+    const std::size_t room = kNoticeWidth - start - text.size();
     text.Append(MiddleCut(SystemPath(name.view()).view(), room).view());
     ShowNotice(run, text.view());
   }
@@ -151,15 +153,15 @@ int ShowHistoryNotices(Run& run, const HistoryOutcome& outcome) {
   Str text;
   if (outcome.status == HistoryStatus::kNoSupport) {
     text = "[HISTORY]: ";
-    text.Append(HistoryStatusText(outcome.status));
+    text.Append(HistoryStatusText(outcome.status, language));
     ShowNotice(run, text.view());
     return kExitNoHistory;
   }
   // "Verlauf gesperrt, nicht geschrieben: /home/bbs/mivok.db"
-  text = "Verlauf ";
-  text.Append(HistoryStatusText(outcome.status));
-  text.Append(", nicht geschrieben: ");
-  const std::size_t room = kNoticeWidth - 11 - text.size();
+  text = kHistory(language);
+  text.Append(HistoryStatusText(outcome.status, language));
+  text.Append(kNotWritten(language));
+  const std::size_t room = kNoticeWidth - start - text.size();
   text.Append(MiddleCut(SystemPath(run.settings.values[kDatabase].view()).view(), room).view());
   ShowNotice(run, text.view());
   if (!outcome.detail.empty()) {

@@ -37,6 +37,19 @@ bool DayOfLine(std::string_view line, const Date& reportDay, int* day) {
   return true;
 }
 
+// The import's texts, German and English side by side.
+constexpr Phrase kDay{"Tag ", "Day "};
+constexpr Phrase kDone{"Verarbeitung abgeschlossen!                           ",
+                       "Processing done!                                      "};
+constexpr Phrase kNeedsHistory{"--import braucht [HISTORY] DATABASE in MIVOK.CFG",
+                               "--import needs [HISTORY] DATABASE in MIVOK.CFG"};
+constexpr Phrase kOneDay{" Tag, ", " day, "};
+constexpr Phrase kDays{" Tage, ", " days, "};
+constexpr Phrase kOneSession{" Sitzung", " session"};
+constexpr Phrase kSessions{" Sitzungen", " sessions"};
+constexpr Phrase kOneDayKept{" Tag schon im Verlauf", " day already in the history"};
+constexpr Phrase kDaysKept{" Tage schon im Verlauf", " days already in the history"};
+
 // A sink that lists nothing: the import writes no bulletin.
 class NoTables final : public SessionSink {
  public:
@@ -48,7 +61,7 @@ class NoTables final : public SessionSink {
 void ShowProgress(Run& run, int done, int days, int day) {
   Console& con = *run.con;
   ConGoTo(con, run.progressRow, 30);
-  Str text("Tag ");
+  Str text(kDay(con.language));
   text.Append(DecimalText(done).view());
   text.Append("/");
   text.Append(DecimalText(days).view());
@@ -72,9 +85,9 @@ int ImportLogs(Run& run) {
   const Settings& settings = run.settings;
   if (!settings.history) {
     ConGoTo(con, run.progressRow, 3);
-    ConWrite(con, "Verarbeitung abgeschlossen!                           ");
+    ConWrite(con, kDone(con.language));
     ConLineEnd(con);
-    ShowNotice(run, "--import braucht [HISTORY] DATABASE in MIVOK.CFG");
+    ShowNotice(run, kNeedsHistory(con.language));
     return kExitNoHistory;
   }
   const Date reportDay = ReportDate(run.reportDay, sys);
@@ -146,18 +159,18 @@ int ImportLogs(Run& run) {
 
   // Over "Verarbeite Logfiles..." and the progress after it.
   ConGoTo(con, run.progressRow, 3);
-  ConWrite(con, "Verarbeitung abgeschlossen!                           ");
+  ConWrite(con, kDone(con.language));
   ConLineEnd(con);
   // "  Import: 31 Tage, 5120 Sitzungen; 2 Tage schon im Verlauf"
   Str summary("  Import: ");
   summary.Append(DecimalText(written).view());
-  summary.Append(written == 1 ? " Tag, " : " Tage, ");
+  summary.Append(written == 1 ? kOneDay(con.language) : kDays(con.language));
   summary.Append(DecimalText(sessions).view());
-  summary.Append(sessions == 1 ? " Sitzung" : " Sitzungen");
+  summary.Append(sessions == 1 ? kOneSession(con.language) : kSessions(con.language));
   if (kept > 0) {
     summary.Append("; ");
     summary.Append(DecimalText(kept).view());
-    summary.Append(kept == 1 ? " Tag schon im Verlauf" : " Tage schon im Verlauf");
+    summary.Append(kept == 1 ? kOneDayKept(con.language) : kDaysKept(con.language));
   }
   ConWrite(con, summary.view());
   ConLineEnd(con);

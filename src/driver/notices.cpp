@@ -12,26 +12,52 @@ namespace mivok {
 
 namespace {
 
-constexpr std::string_view kNoticeStart = "  Hinweis: ";
+// The notices' texts, German and English side by side.
+constexpr Phrase kNoticeStart{"  Hinweis: ", "  Note: "};
+constexpr Phrase kPathLonger{"Pfad l\x84nger als ", "path longer than "};
+constexpr Phrase kCharacters{" Zeichen", " characters"};
+constexpr Phrase kMissing{"fehlt", "missing"};
+constexpr Phrase kUnreadable{"nicht lesbar", "not readable"};
+constexpr Phrase kUnreadableError{"nicht lesbar, Fehler ", "not readable, error "};
+constexpr Phrase kNoLogRead{
+    "Kein Logfile konnte gelesen werden (MIVOK.CFG pr\x81"
+    "fen).",
+    "No logfile could be read (check MIVOK.CFG)."};
+constexpr Phrase kTypeUnknown{"Logart unbekannt (MIVOK.CFG, Type ",
+                              "Kind of log unknown (MIVOK.CFG, Type "};
+constexpr Phrase kTypeFromLines{"), aus den Zeilen bestimmt", "), told by its lines"};
+constexpr Phrase kSession{"Sitzung", "session"};
+constexpr Phrase kSessions{"Sitzungen", "sessions"};
+constexpr Phrase kUnended{" des Tages ohne Ende in den Logs, nicht gelistet",
+                          " of the day without an end in the logs, not listed"};
+constexpr Phrase kCall{"Anruf", "call"};
+constexpr Phrase kCalls{"Anrufe", "calls"};
+constexpr Phrase kNotConnected{" des Tages ohne Verbindung", " of the day that never connected"};
+constexpr Phrase kWrittenInPlace{
+    "ge\x94"
+    "ffnet, direkt \x81"
+    "berschrieben: ",
+    "held open, written over in place: "};
 
 // Why the log could not be opened, in a few words.
 Str Reason(const Run& run, std::size_t pathLength, int error) {
+  const Language language = run.con->language;
   Str r;
   if (pathLength > run.variant.logPathMax) {
     // mivok takes only the first 79 characters of a log's path.
-    r = "Pfad l\x84nger als ";
+    r = kPathLonger(language);
     r.Append(DecimalText(static_cast<std::int64_t>(run.variant.logPathMax)).view());
-    r.Append(" Zeichen");
+    r.Append(kCharacters(language));
     return r;
   }
   switch (error) {
     case kErrFileNotFound:
     case kErrPathNotFound:
-      return Str("fehlt");
+      return Str(kMissing(language));
     case kErrAccessDenied:
-      return Str("nicht lesbar");
+      return Str(kUnreadable(language));
     default:
-      r = "nicht lesbar, Fehler ";
+      r = kUnreadableError(language);
       r.Append(DecimalText(error).view());
       return r;
   }
@@ -39,8 +65,16 @@ Str Reason(const Run& run, std::size_t pathLength, int error) {
 
 }  // namespace
 
+std::string_view NoticeStart(Language language) {
+  return kNoticeStart(language);
+}
+
+std::string_view WrittenInPlaceText(Language language) {
+  return kWrittenInPlace(language);
+}
+
 void ShowNotice(Run& run, std::string_view text) {
-  Str line(kNoticeStart);
+  Str line(kNoticeStart(run.con->language));
   line.Append(text);
   Console& con = *run.con;
   ConWrite(con, line.view().substr(0, kNoticeWidth));
@@ -60,55 +94,50 @@ void ShowLogNotices(Run& run) {
     text.Append(" ");
     text.Append(Reason(run, path.size(), run.logErrors[i]).view());
     text.Append(": ");
-    std::size_t room = kNoticeWidth - kNoticeStart.size() - text.size();
+    std::size_t room = kNoticeWidth - NoticeStart(run.con->language).size() - text.size();
     text.Append(MiddleCut(SystemPath(path.view()).view(), room).view());
     ShowNotice(run, text.view());
   }
-  if (run.logsRead == 0) {
-    ShowNotice(run,
-               "Kein Logfile konnte gelesen werden (MIVOK.CFG pr\x81"
-               "fen).");
-  }
+  if (run.logsRead == 0) ShowNotice(run, kNoLogRead(run.con->language));
 }
 
 namespace {
 
 // "1 Sitzung", "2 Sitzungen": the count with its noun.
-Str Counted(std::uint32_t n, std::string_view one, std::string_view many) {
+Str Counted(std::uint32_t n, const Phrase& one, const Phrase& many, Language language) {
   Str text = DecimalText(n);
   text.Append(' ');
-  text.Append(n == 1 ? one : many);
+  text.Append(n == 1 ? one(language) : many(language));
   return text;
 }
 
 }  // namespace
 
 void ShowScanNotices(Run& run, const ScanCounts& counts) {
+  const Language language = run.con->language;
   if (run.logTypeUnknown) {
-    Str text("Logart unbekannt (MIVOK.CFG, Type ");
+    Str text(kTypeUnknown(language));
     text.Append(run.settings.values[kLogType].view());
-    text.Append("), aus den Zeilen bestimmt");
+    text.Append(kTypeFromLines(language));
     ShowNotice(run, text.view());
   }
   if (counts.unended != 0) {
-    Str text = Counted(counts.unended, "Sitzung", "Sitzungen");
-    text.Append(" des Tages ohne Ende in den Logs, nicht gelistet");
+    Str text = Counted(counts.unended, kSession, kSessions, language);
+    text.Append(kUnended(language));
     ShowNotice(run, text.view());
   }
   if (counts.failedCalls != 0) {
-    Str text = Counted(counts.failedCalls, "Anruf", "Anrufe");
-    text.Append(" des Tages ohne Verbindung");
+    Str text = Counted(counts.failedCalls, kCall, kCalls, language);
+    text.Append(kNotConnected(language));
     ShowNotice(run, text.view());
   }
 }
 
 void ShowWrittenInPlace(Run& run, const BulletinsWritten& written) {
+  const Language language = run.con->language;
   for (int i = 0; i < written.inPlaceCount; ++i) {
-    Str text(
-        "ge\x94"
-        "ffnet, direkt \x81"
-        "berschrieben: ");
-    std::size_t room = kNoticeWidth - kNoticeStart.size() - text.size();
+    Str text(kWrittenInPlace(language));
+    std::size_t room = kNoticeWidth - NoticeStart(language).size() - text.size();
     text.Append(MiddleCut(SystemPath(written.inPlace[i].view()).view(), room).view());
     ShowNotice(run, text.view());
   }

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/language.h"
+
 namespace mivok {
 
 struct Run;
@@ -17,6 +19,13 @@ struct BulletinsWritten;
 struct ScanCounts;
 
 constexpr std::size_t kNoticeWidth = 79;
+
+// The start of a notice row ("  Hinweis: ", "  Note: ").
+std::string_view NoticeStart(Language language);
+
+// "geöffnet, direkt überschrieben: ", before the path of a file that another
+// program held open.
+std::string_view WrittenInPlaceText(Language language);
 
 // Writes one notice row ("  Hinweis: " and the text, cut to the width) and
 // marks the run as one with something to report.

@@ -54,8 +54,12 @@ struct Run {
   int logsRead = 0;
 };
 
-// Prepares a fresh run on a platform.
+// Prepares a fresh run on a platform, the console speaking the language of
+// the environment's locale.
 void InitRun(Run& run, Platform& sys, const Variant& variant);
+
+// The language the locale variables name (LC_ALL, LC_MESSAGES, LANG).
+Language LanguageOfEnvironment(Platform& sys);
 
 // The exit code of a run that could read none of its logs: the bulletins of
 // the last good run stay as they are.
@@ -70,7 +74,7 @@ constexpr int kExitCheckNotices = 1;
 int RunProgram(Run& run);
 
 // The build's date and time, as the banner and the version text show them.
-Str BuildStamp();
+Str BuildStamp(Language language = Language::kGerman);
 
 // A program's entry: the command line, then the real platform, the real
 // screen, one run.

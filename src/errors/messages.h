@@ -1,4 +1,4 @@
-// The numbered German error messages and the two ways a run ends on an error.
+// The numbered error messages and the two ways a run ends on an error.
 //
 // ShowError shows a configuration fault with its number and ends the run with
 // that number; RuntimeErrorStop ends the run when a read, write, create or
@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <string_view>
+
+#include "text/language.h"
 
 namespace mivok {
 
@@ -23,16 +25,17 @@ struct ErrorStop {
   bool consoleFailed = false;              // the screen itself failed: the error output then
 };
 
-// The German text for an error number (code page 437), "Unbekannter Fehler"
-// for numbers without a text of their own.
-const char* ErrorMessageText(int code);
+// The text for an error number (code page 437), "Unbekannter Fehler"
+// ("Unknown error") for numbers without a text of their own.
+const char* ErrorMessageText(int code, Language language = Language::kGerman);
 
 // The exit code a number ends the run with: its low eight bits, as DOS passes
 // them on (333 is seen as 77, -206 as 50).
 int ExitCodeFor(int code);
 
 // Shows "  Fehler <code> :  <text> <detail>" over the caller's last row, an
-// empty line after it, and ends the run.  Code 0 returns at once.
+// empty line after it, and ends the run, in the console's language.  Code 0
+// returns at once.
 void ShowError(Platform& sys, std::int16_t code, std::string_view detail);
 
 // A file or console operation failed with the DOS error number `code` on the

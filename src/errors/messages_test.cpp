@@ -181,5 +181,46 @@ TEST(RuntimeErrorStopTest, NamesTheNumberAndEndsWithIt) {
   }
 }
 
+// In English: every number's text is its own there too, and the two stops
+// speak the console's language whole.
+TEST(ErrorMessageTextTest, EnglishTextsAreDistinctAndPlainAscii) {
+  const std::string unknown = ErrorMessageText(-1, Language::kEnglish);
+  EXPECT_EQ(unknown, "Unknown error");
+  std::map<std::string, int> seen;
+  for (int code = -206; code < 256; ++code) {
+    const std::string text = ErrorMessageText(code, Language::kEnglish);
+    EXPECT_EQ(text == unknown, std::string(ErrorMessageText(code)) == "Unbekannter Fehler")
+        << code;
+    for (char c : text) EXPECT_TRUE(c >= ' ' && c <= '~') << code << ": " << text;
+    if (text == unknown) continue;
+    const auto [at, fresh] = seen.emplace(text, code);
+    EXPECT_TRUE(fresh) << code << " reads like " << at->second << ": " << text;
+  }
+  EXPECT_STREQ(ErrorMessageText(2, Language::kEnglish), "File not found");
+  EXPECT_STREQ(ErrorMessageText(101, Language::kEnglish), "Disk write error");
+}
+
+TEST(ErrorStopsTest, InTheConsolesLanguage) {
+  MemoryPlatform sys;
+  sys.StartScreen(9);
+  sys.console().language = Language::kEnglish;
+  ConLineEnd(sys.console());
+  EXPECT_EQ(test::EndCode([&] { ShowError(sys, 3, "(X)"); }), 3);
+  EXPECT_EQ(sys.Row(9), "  Error 3 :  Path not found (X)");
+
+  for (bool toErrorOutput : {false, true}) {
+    MemoryPlatform s;
+    s.StartScreen(3, 1);
+    s.console().language = Language::kEnglish;
+    ErrorStop stop{&s, "mivok2", toErrorOutput, false};
+    EXPECT_EQ(test::EndCode([&] { RuntimeErrorStop(stop, 5, "IN.BBS"); }), 5);
+    if (toErrorOutput) {
+      EXPECT_EQ(s.errorOutput, "mivok2: runtime error 5 (File access denied) on file IN.BBS\n");
+    } else {
+      EXPECT_EQ(s.Row(3), "  Runtime error 5: File access denied (IN.BBS)");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mivok

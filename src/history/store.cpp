@@ -18,30 +18,45 @@
 
 namespace mivok {
 
-std::string_view HistoryStatusText(HistoryStatus status) {
+std::string_view HistoryStatusText(HistoryStatus status, Language language) {
+  // German and English, side by side.
+  constexpr Phrase kOk{"in Ordnung", "in order"};
+  constexpr Phrase kNoSupport{"dieses Programm ist ohne Verlauf (SQLite) gebaut",
+                              "this program is built without the history (SQLite)"};
+  constexpr Phrase kCannotOpen{
+      "nicht zu \x94"
+      "ffnen",
+      "cannot be opened"};
+  constexpr Phrase kLocked{"gesperrt", "locked"};
+  constexpr Phrase kCorrupt{
+      "besch\x84"
+      "digt oder keine Datenbank",
+      "damaged or no database"};
+  constexpr Phrase kReadOnly{"schreibgesch\x81tzt", "read-only"};
+  constexpr Phrase kForeign{"keine Datenbank von mivok", "not a database of mivok"};
+  constexpr Phrase kNewer{"von einem neueren mivok", "made by a newer mivok"};
+  constexpr Phrase kFailed{"Fehler beim Schreiben", "failed to write"};
   switch (status) {
     case HistoryStatus::kOk:
-      return "in Ordnung";
+      return kOk(language);
     case HistoryStatus::kNoSupport:
-      return "dieses Programm ist ohne Verlauf (SQLite) gebaut";
+      return kNoSupport(language);
     case HistoryStatus::kCannotOpen:
-      return "nicht zu \x94"
-             "ffnen";
+      return kCannotOpen(language);
     case HistoryStatus::kLocked:
-      return "gesperrt";
+      return kLocked(language);
     case HistoryStatus::kCorrupt:
-      return "besch\x84"
-             "digt oder keine Datenbank";
+      return kCorrupt(language);
     case HistoryStatus::kReadOnly:
-      return "schreibgesch\x81tzt";
+      return kReadOnly(language);
     case HistoryStatus::kForeign:
-      return "keine Datenbank von mivok";
+      return kForeign(language);
     case HistoryStatus::kNewer:
-      return "von einem neueren mivok";
+      return kNewer(language);
     case HistoryStatus::kFailed:
-      return "Fehler beim Schreiben";
+      break;
   }
-  return "Fehler";
+  return kFailed(language);
 }
 
 // Days from civil dates and back (the proleptic Gregorian calendar).

@@ -44,8 +44,8 @@ enum class HistoryStatus : std::uint8_t {
   kFailed,      // any other failure of SQLite (disk full, I/O error)
 };
 
-// What the notice says of a status, in German (code page 437).
-std::string_view HistoryStatusText(HistoryStatus status);
+// What the notice says of a status (code page 437).
+std::string_view HistoryStatusText(HistoryStatus status, Language language = Language::kGerman);
 
 // Days are counted from 1 January 1970 (day 0), as SQLite's
 // date(day * 86400, 'unixepoch') reads them.

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/language.h"
+
 namespace mivok {
 
 class Platform;
@@ -87,6 +89,9 @@ struct Console {
   volatile std::sig_atomic_t* breakFlag = nullptr;
   // Ends the run (exit code 255 on a break).
   Platform* sys = nullptr;
+  // The language of every text written here (chosen at start; ConReset
+  // keeps it).
+  Language language = Language::kGerman;
 };
 
 // Empties the screen, puts the cursor at (row, col) and takes the attribute of
@@ -113,12 +118,14 @@ void ConFlush(Console& con);
 void ConCheckBreak(Console& con);
 
 // How standard output is to be written: a terminal driven with ANSI codes or
-// a plain report, with colour or without, in UTF-8 or code page 437.  The one
-// rule for the console, the error output and the viewer.
+// a plain report, with colour or without, in UTF-8 or not.  The one rule for
+// the console, the error output and the viewer.
 struct OutputChoice {
   bool terminal = false;  // ANSI terminal (else the plain report)
   bool color = false;     // colour codes wanted
-  bool utf8 = false;      // the screen speaks UTF-8 rather than code page 437
+  // The screen speaks UTF-8; else the console writes plain ASCII (Windows:
+  // code page 437, which its console shows as it is).
+  bool utf8 = false;
 };
 // isTty: standard output is a terminal; the rest are the environment's
 // TERM, NO_COLOR, LC_ALL, LC_CTYPE and LANG (nullptr when unset).

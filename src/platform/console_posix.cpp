@@ -91,13 +91,13 @@ void OutputSink::AddNumber(int v) {
   Add(b + i, sizeof b - i);
 }
 
-void AddGlyph(OutputSink& o, unsigned char c, bool utf8) {
+void AddGlyph(OutputSink& o, unsigned char c, bool utf8, bool oneColumn) {
   if (utf8) {
     o.Add(kCp437Utf8[c]);
-  } else {
-    char ch = c < 32 || c == 127 ? '?' : static_cast<char>(c);
-    o.Add(&ch, 1);
+    return;
   }
+  const std::string_view ascii = Cp437Ascii(c);
+  o.Add(ascii.data(), oneColumn ? 1 : ascii.size());
 }
 
 // ----- TerminalOutput -----
@@ -142,7 +142,8 @@ void TerminalOutput::Render() {
       MoveTo(row, col);
       const Cell& cell = con.cells[row - 1][col - 1];
       SetAttr(cell.attr);
-      AddGlyph(out_, static_cast<unsigned char>(cell.ch), utf8_);
+      // A cell is one column of the terminal: a stand-in keeps its first letter.
+      AddGlyph(out_, static_cast<unsigned char>(cell.ch), utf8_, true);
       // After the last column the terminal waits to wrap: the column is
       // unknown until the next carriage return.
       termCol_ = col >= con.width ? 0 : col + 1;
@@ -249,7 +250,7 @@ void TerminalOutput::MaybeFlush() {
 
 void PlainOutput::EmitRow(const Console& con, int r, int length) {
   for (int c = 0; c < length; ++c) {
-    AddGlyph(out_, static_cast<unsigned char>(con.cells[r - 1][c].ch), utf8_);
+    AddGlyph(out_, static_cast<unsigned char>(con.cells[r - 1][c].ch), utf8_, false);
   }
   out_.Add("\n");
 }
@@ -426,19 +427,15 @@ int HostPlatform::WriteTextLine(std::string_view line, bool errorOutput) {
   // What the screen holds so far goes out first, so the lines keep their order.
   if (output_) gOut.Flush();
   bool utf8 = StandardOutputChoice().utf8;
-  // One line, converted into a fixed buffer (a glyph takes at most 3 bytes).
+  // One line, converted into a fixed buffer (a glyph or stand-in takes at
+  // most 3 bytes).
   char text[255 * 3 + 1];
   std::size_t n = 0;
   for (char c : line.substr(0, 255)) {
     auto u = static_cast<unsigned char>(c);
-    const char* g = utf8 ? kCp437Utf8[u] : nullptr;
-    if (g) {
-      std::size_t k = std::strlen(g);
-      std::memcpy(text + n, g, k);
-      n += k;
-    } else {
-      text[n++] = c;
-    }
+    const std::string_view g = utf8 ? std::string_view(kCp437Utf8[u]) : Cp437Ascii(u);
+    std::memcpy(text + n, g.data(), g.size());
+    n += g.size();
   }
   text[n++] = '\n';
   int fd = errorOutput ? 2 : 1;

@@ -1,4 +1,4 @@
-// Code page 437 to UTF-8, one entry per byte.
+// Code page 437 to UTF-8, one entry per byte, and to ASCII stand-ins.
 #include "platform/cp437.h"
 
 namespace mivok {
@@ -261,5 +261,36 @@ const char* const kCp437Utf8[256] = {
     "\xE2\x96\xA0",
     "\xC2\xA0",
 };
+
+namespace {
+
+// The stand-ins of the control range's glyphs (0x00-0x1F) and of the upper
+// half (0x80-0xFF); 0x7F, the house, stands in as ^.
+const char* const kAsciiLow[32] = {
+    " ", "o", "o", "*",  "*", "*", "*", "*", "o", "o", "o", "?", "?", "?", "?", "*",
+    ">", "<", "|", "!!", "P", "S", "-", "|", "^", "v", ">", "<", "L", "-", "^", "v",
+};
+const char* const kAsciiHigh[128] = {
+    "C", "ue", "e",  "a",  "ae", "a", "a", "c", "e", "e",  "e",  "i",   "i",   "i", "Ae", "A",
+    "E", "ae", "AE", "o",  "oe", "o", "u", "u", "y", "Oe", "Ue", "c",   "L",   "Y", "Pt", "f",
+    "a", "i",  "o",  "u",  "n",  "N", "a", "o", "?", "-",  "-",  "1/2", "1/4", "!", "<<", ">>",
+    "#", "#",  "#",  "|",  "+",  "+", "+", "+", "+", "+",  "|",  "+",   "+",   "+", "+",  "+",
+    "+", "+",  "+",  "+",  "-",  "+", "+", "+", "+", "+",  "+",  "+",   "+",   "-", "+",  "+",
+    "+", "+",  "+",  "+",  "+",  "+", "+", "+", "+", "+",  "+",  "#",   "#",   "#", "#",  "#",
+    "a", "ss", "G",  "p",  "S",  "s", "u", "t", "F", "O",  "O",  "d",   "oo",  "f", "e",  "n",
+    "=", "+-", ">=", "<=", "(",  ")", "/", "~", "o", ".",  ".",  "v",   "n",   "2", "#",  " ",
+};
+constexpr std::string_view kPrintable =
+    " !\"#$%&'()*+,-./"
+    "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+
+}  // namespace
+
+std::string_view Cp437Ascii(unsigned char c) {
+  if (c < 32) return kAsciiLow[c];
+  if (c < 127) return kPrintable.substr(c - 32, 1);
+  if (c == 127) return "^";
+  return kAsciiHigh[c - 128];
+}
 
 }  // namespace mivok

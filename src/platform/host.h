@@ -60,9 +60,12 @@ class HostPlatform : public Platform {
   // DropReport() cancels.
   void AttachRealConsole(bool quiet = false);
   // The run ended well and has nothing to report: its screen is not printed.
-  void DropReport() { reportDropped_ = true; }
+  void DropReport() {
+    reportDropped_ = true;
+  }
   // Writes one line of text (code page 437) to the standard or the error
-  // output, outside the console model; returns 0 or the DOS error number.
+  // output, outside the console model, in the characters the console
+  // writes; returns 0 or the DOS error number.
   int WriteTextLine(std::string_view line, bool errorOutput);
   // Called with failureContext when writing to the real screen fails (with
   // the DOS number); the program's entry points it at its run-time error stop.

@@ -451,7 +451,20 @@ PendingFile gPending[16];
 // no end of the run may take them away.
 volatile std::sig_atomic_t gCommitting = 0;
 // Why the last refusal was made, for the line under the error.
-const char* gRefusal = nullptr;
+const Phrase* gRefusal = nullptr;
+
+// The reasons, German and English.
+constexpr Phrase kForeignLink{
+    "  Grund: fremder Link in einem Verzeichnis mit Sticky-Bit (protected_symlinks)",
+    "  Reason: another user's link in a sticky directory (protected_symlinks)"};
+constexpr Phrase kForeignFile{"  Grund: fremde Datei in einem Verzeichnis mit Sticky-Bit",
+                              "  Reason: another user's file in a sticky directory"};
+constexpr Phrase kFileLocked{"  Grund: Datei ist unveraenderlich oder nur zum Anhaengen (chattr)",
+                             "  Reason: the file is immutable or append-only (chattr)"};
+constexpr Phrase kDirectoryLocked{"  Grund: Verzeichnis ist unveraenderlich oder nur zum Anhaengen",
+                                  "  Reason: the directory is immutable or append-only"};
+constexpr Phrase kMountedOn{"  Grund: auf dem Namen ist ein Dateisystem eingehaengt",
+                            "  Reason: a file system is mounted on the name"};
 
 constexpr const char* kTempMark = ".mivok-";
 constexpr std::size_t kNameMax = 255;  // bytes of one name in a directory
@@ -544,7 +557,7 @@ int Resolve(const char* path, char* out, std::size_t outSize, struct stat* st, b
   std::snprintf(next, sizeof next, "%s", path);
   for (int hops = 0;; ++hops) {
     if (ProtectedLink(next)) {
-      gRefusal = "  Grund: fremder Link in einem Verzeichnis mit Sticky-Bit (protected_symlinks)";
+      gRefusal = &kForeignLink;
       return EACCES;
     }
     int err = KernelName(next, out, outSize, st);
@@ -676,7 +689,7 @@ int CheckReplaceable(const char* target, const char* dir, const struct stat& st)
   // sticky directory.
   const uid_t me = ::geteuid();
   if ((ds.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && ds.st_uid != me) {
-    gRefusal = "  Grund: fremde Datei in einem Verzeichnis mit Sticky-Bit";
+    gRefusal = &kForeignFile;
     return EPERM;
   }
   // A file (or directory) that may only be added to, or not changed at all.
@@ -687,8 +700,7 @@ int CheckReplaceable(const char* target, const char* dir, const struct stat& st)
     const bool got = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     ::close(fd);
     if (got && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL))) {
-      gRefusal = p == target ? "  Grund: Datei ist unveraenderlich oder nur zum Anhaengen (chattr)"
-                             : "  Grund: Verzeichnis ist unveraenderlich oder nur zum Anhaengen";
+      gRefusal = p == target ? &kFileLocked : &kDirectoryLocked;
       return EPERM;
     }
   }
@@ -699,7 +711,7 @@ int CheckReplaceable(const char* target, const char* dir, const struct stat& st)
       (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
       (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
   if (mountRoot || st.st_dev != ds.st_dev) {
-    gRefusal = "  Grund: auf dem Namen ist ein Dateisystem eingehaengt";
+    gRefusal = &kMountedOn;
     return EBUSY;
   }
   return 0;
@@ -741,7 +753,7 @@ void RemovePendingReplacements() {
 }
 
 std::string_view HostPlatform::RefusalReason() {
-  return gRefusal ? std::string_view(gRefusal) : std::string_view();
+  return gRefusal ? (*gRefusal)(con_.language) : std::string_view();
 }
 
 int HostPlatform::CreateReplacement(std::string_view path, FileHandle* h) {

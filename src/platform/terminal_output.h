@@ -48,8 +48,10 @@ class OutputSink {
   char data_[64 * 1024];
 };
 
-// Writes one code page 437 character as the screen wants it.
-void AddGlyph(OutputSink& o, unsigned char c, bool utf8);
+// Writes one code page 437 character as the screen wants it: its UTF-8 form,
+// or else its ASCII stand-in (cp437.h), cut to its first letter where the
+// character must keep to one column (a terminal's cell).
+void AddGlyph(OutputSink& o, unsigned char c, bool utf8, bool oneColumn);
 
 class TerminalOutput : public ConsoleOutput {
  public:
@@ -91,7 +93,7 @@ class TerminalOutput : public ConsoleOutput {
   int pendingBottom_ = 0;
 };
 
-// The plain report written into a sink, in code page 437 or UTF-8.
+// The plain report written into a sink, in UTF-8 or plain ASCII.
 class PlainOutput : public PlainReport {
  public:
   PlainOutput(OutputSink& sink, bool utf8) : out_(sink), utf8_(utf8) {}

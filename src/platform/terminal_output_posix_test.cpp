@@ -270,28 +270,37 @@ TEST_F(TerminalTest, AFailedWriteIsReportedOnceWithItsDosNumber) {
   }
 }
 
-TEST_F(TerminalTest, CodePage437AsUtf8OrAsItIs) {
+// Without UTF-8 the plain report spells a character out in ASCII; on a
+// terminal each cell keeps its one column, so only the stand-in's first
+// letter is shown there.
+TEST_F(TerminalTest, CodePage437AsUtf8OrAsAscii) {
   struct Case {
     bool utf8;
-    std::string in, out;
+    std::string in, terminal, plain;
   } cases[] = {
-      {true, "\x84", "\xC3\xA4"},              // ä
-      {true, "\x94\xE1", "\xC3\xB6\xC3\x9F"},  // öß
-      {true, "\x01", "\xE2\x98\xBA"},          // the smiling face
-      {true, "ab", "ab"},
-      {false, "\x84", "\x84"},
-      {false, "\x01", "?"},
+      {true, "\x84", "\xC3\xA4", "\xC3\xA4"},                      // ä
+      {true, "\x94\xE1", "\xC3\xB6\xC3\x9F", "\xC3\xB6\xC3\x9F"},  // öß
+      {true, "\x01", "\xE2\x98\xBA", "\xE2\x98\xBA"},              // the smiling face
+      {true, "ab", "ab", "ab"},
+      {false, "ab", "ab", "ab"},
+      {false,
+       "Pr\x81"
+       "fung",
+       "Prufung", "Pruefung"},
+      {false, "\x94\xE1x", "osx", "oessx"},
+      {false, "\xDA\xC4\xBF", "+-+", "+-+"},  // a frame's top
+      {false, "\x01", "o", "o"},
   };
   for (const auto& c : cases) {
     sink.written.clear();
     Terminal(3, true, c.utf8);
     Write(c.in);
-    EXPECT_EQ(Sent(), "\r" + c.out) << c.utf8;
+    EXPECT_EQ(Sent(), "\r" + c.terminal) << c.in;
     sink.written.clear();
     Plain(c.utf8);
     Write(c.in);
     out->Finish(*con);
-    EXPECT_EQ(sink.written, c.out + "\n") << c.utf8;
+    EXPECT_EQ(sink.written, c.plain + "\n") << c.in;
   }
 }
 

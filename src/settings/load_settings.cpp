@@ -75,54 +75,77 @@ constexpr SettingName kSettingNames[kSettingCount] = {
     {"HISTORY", "DAYINFO"},
     {"HISTORY", "HOURINFO"},
     {"HISTORY", "SILENTINFO"},
+    {"INIT", "LANGUAGE"},
 };
+
+// The console's texts, German and English side by side.
+constexpr Phrase kLoading{"  Lade CFG Einstellungen...", "  Loading CFG settings...  "};
+constexpr Phrase kNoticeStart{"  Hinweis: ", "  Note: "};
+constexpr Phrase kUnknown{" unbekannt", " unknown"};
+constexpr Phrase kSectionMeant{"] gemeint?)", "]?)"};
+constexpr Phrase kSectionMeantStart{" ([", " (did you mean ["};
+constexpr Phrase kKeyMeantStart{" (", " (did you mean "};
+constexpr Phrase kKeyMeant{" gemeint?)", "?)"};
+constexpr Phrase kTextAfter{"Text nach ", "text after "};
+constexpr Phrase kNotAHeader{": kein Abschnittskopf", ": not a section header"};
+constexpr Phrase kBelongsIn{" geh\x94rt in [", " belongs in ["};
+constexpr Phrase kTabAfter{"Tab nach ", "tab after "};
+constexpr Phrase kValueAfterBlank{": der Wert beginnt erst nach dem Leerzeichen",
+                                  ": the value starts only after the blank"};
+constexpr Phrase kMoreLines{" weitere Zeilen nicht verstanden", " more lines not understood"};
+constexpr Phrase kLanguageUnknown{" unbekannt (DE oder EN)", " unknown (DE or EN)"};
+constexpr Phrase kLinesError{" Fehler! (", " Error! ("};
+constexpr Phrase kLinesSetting{", Lines-Angabe)", ", Lines setting)"};
+constexpr Phrase kDirectoryError{"  Fehler bei Verzeichnis-Angabe in ",
+                                 "  Error in a directory setting of "};
+constexpr Phrase kEmptyDirectory{" ist leer oder fehlt (f\x81r das Wurzelverzeichnis / angeben)",
+                                 " is empty or missing (write / for the root directory)"};
 
 // Moves to column 1 of the row above the cursor (ignored on the top row).
 void UpOneRow(Console& con) {
   ConGoTo(con, ConWhereY(con) - 1, 1);
 }
 
-constexpr std::string_view kNoticeStart = "  Hinweis: ";
 constexpr std::size_t kNoticeWidth = 79;
 
 // What is wrong with the line, after "file:line: ".
-Str LineFaultText(const LineNotice& n) {
+Str LineFaultText(const LineNotice& n, Language language) {
   Str t;
   const SettingName* meant = n.entry >= 0 ? &kSettingNames[n.entry] : nullptr;
   switch (n.fault) {
     case LineFault::kUnknownSection:
       t = n.word.view();
-      t.Append(" unbekannt");
+      t.Append(kUnknown(language));
       if (meant != nullptr) {
-        t.Append(" ([");
+        t.Append(kSectionMeantStart(language));
         t.Append(meant->section);
-        t.Append("] gemeint?)");
+        t.Append(kSectionMeant(language));
       }
       return t;
     case LineFault::kNotAHeader:
-      t = "Text nach ";
+      t = kTextAfter(language);
       t.Append(n.word.view());
-      t.Append(": kein Abschnittskopf");
+      t.Append(kNotAHeader(language));
       return t;
     case LineFault::kUnknownKey:
       t = n.word.view();
-      t.Append(" unbekannt");
+      t.Append(kUnknown(language));
       if (meant != nullptr) {
-        t.Append(" (");
+        t.Append(kKeyMeantStart(language));
         t.Append(meant->key);
-        t.Append(" gemeint?)");
+        t.Append(kKeyMeant(language));
       }
       return t;
     case LineFault::kOutsideSection:
       t = n.word.view();
-      t.Append(" geh\x94rt in [");
+      t.Append(kBelongsIn(language));
       t.Append(meant->section);
       t.Append("]");
       return t;
     case LineFault::kTabInKey:
-      t = "Tab nach ";
+      t = kTabAfter(language);
       t.Append(n.word.view());
-      t.Append(": der Wert beginnt erst nach dem Leerzeichen");
+      t.Append(kValueAfterBlank(language));
       return t;
   }
   return t;
@@ -132,9 +155,10 @@ Str LineFaultText(const LineNotice& n) {
 // keeps to the screen's width.
 void NoticeRow(Console& con, std::string_view file, std::string_view where, std::string_view text) {
   constexpr std::size_t kLeastOfFile = 20;
-  std::size_t used = kNoticeStart.size() + where.size() + text.size();
+  const std::string_view start = kNoticeStart(con.language);
+  std::size_t used = start.size() + where.size() + text.size();
   std::size_t room = used + kLeastOfFile < kNoticeWidth ? kNoticeWidth - used : kLeastOfFile;
-  Str row(kNoticeStart);
+  Str row(start);
   row.Append(MiddleCut(SystemPath(file).view(), room).view());
   row.Append(where);
   row.Append(text);
@@ -209,9 +233,9 @@ void SetLineCount(Platform& sys, Settings& s) {
   if (n < 1 || n > kMaxLogFiles) {
     Console& con = sys.console();
     ConLineFeed(con);
-    ConWrite(con, " Fehler! (");
+    ConWrite(con, kLinesError(con.language));
     ConWrite(con, SettingsFileName(s).view());
-    ConWrite(con, ", Lines-Angabe)");
+    ConWrite(con, kLinesSetting(con.language));
     ConLineFeed(con);
     ConLineEnd(con);
     ShowSettingsNotices(con, s);
@@ -260,7 +284,7 @@ void CheckDirectory(Platform& sys, const Settings& s, SettingIndex which, std::u
   if (DirectoryAccepted(sys, value, mask)) return;
   Console& con = sys.console();
   UpOneRow(con);  // over "  Lade CFG Einstellungen..."
-  ConWrite(con, "  Fehler bei Verzeichnis-Angabe in ");
+  ConWrite(con, kDirectoryError(con.language));
   ConWrite(con, SettingsFileName(s).view());
   ConWrite(con, " (");
   ConWrite(con, name);
@@ -269,7 +293,7 @@ void CheckDirectory(Platform& sys, const Settings& s, SettingIndex which, std::u
   ConWrite(con, "  > ");
   if (value.empty()) {
     ConWrite(con, kSettingNames[which].key);
-    ConWrite(con, " ist leer oder fehlt (f\x81r das Wurzelverzeichnis / angeben)");
+    ConWrite(con, kEmptyDirectory(con.language));
   } else {
     ConWrite(con, value.substr(0, kShownDirChars));
   }
@@ -277,6 +301,23 @@ void CheckDirectory(Platform& sys, const Settings& s, SettingIndex which, std::u
   ConLineEnd(con);
   ShowSettingsNotices(con, s);
   EndRun(sys, kExitBadDirectory);
+}
+
+// LANGUAGE, where it names a language, speaks for the console from here on;
+// what was written in the other language is written again.
+void SetLanguage(Console& con, const SettingsRequest& request, Settings& s) {
+  if (Trimmed(s.values[kLanguage].view()).empty()) return;
+  if (!LanguageOfSetting(s.values[kLanguage].view(), &s.language)) {
+    s.languageUnknown = true;
+    return;
+  }
+  s.languageGiven = true;
+  if (s.language == con.language) return;
+  con.language = s.language;
+  UpOneRow(con);  // "  Lade CFG Einstellungen..."
+  ConWrite(con, kLoading(con.language));
+  ConLineEnd(con);
+  if (request.languageChanged != nullptr) request.languageChanged(request.context);
 }
 
 void SetTodayStamp(Platform& sys, const ReportDay& day, Settings& s) {
@@ -290,7 +331,7 @@ Settings LoadSettings(Platform& sys, const ErrorStop& stop, TextFile& file,
                       const SettingsRequest& request) {
   Console& con = sys.console();
   ConLineFeed(con);
-  ConWrite(con, "  Lade CFG Einstellungen...");
+  ConWrite(con, kLoading(con.language));
   ConLineEnd(con);
 
   Settings s;
@@ -308,6 +349,7 @@ Settings LoadSettings(Platform& sys, const ErrorStop& stop, TextFile& file,
   }
   ReadSettingsFile(file, sys, stop, s.configPath.view(), sections, keys, s.values,
                    kSettingCount - 1, " ", &s.lineNotices);
+  SetLanguage(con, request, s);
 
   s.passwordFlag = !ValueIs(s, kPassword, "NO");
   s.mainSessionFlag = !ValueIs(s, kMainSession, "NO");
@@ -340,14 +382,22 @@ int ShowSettingsNotices(Console& con, const Settings& s) {
     Str where(":");
     where.Append(DecimalText(n.items[i].line).view());
     where.Append(": ");
-    NoticeRow(con, s.configPath.view(), where.view(), LineFaultText(n.items[i]).view());
+    NoticeRow(con, s.configPath.view(), where.view(),
+              LineFaultText(n.items[i], con.language).view());
   }
   if (n.more > 0) {
     Str text(DecimalText(n.more).view());
-    text.Append(" weitere Zeilen nicht verstanden");
+    text.Append(kMoreLines(con.language));
     NoticeRow(con, s.configPath.view(), ": ", text.view());
   }
-  return n.count + (n.more > 0 ? 1 : 0);
+  if (s.languageUnknown) {
+    // "LANGUAGE FR unbekannt (DE oder EN)", the value cut to a word's length.
+    Str text("LANGUAGE ");
+    text.Append(Printable(Trimmed(s.values[kLanguage].view()).view().substr(0, 16)).view());
+    text.Append(kLanguageUnknown(con.language));
+    NoticeRow(con, s.configPath.view(), ": ", text.view());
+  }
+  return n.count + (n.more > 0 ? 1 : 0) + (s.languageUnknown ? 1 : 0);
 }
 
 Str SettingsFileName(const Settings& s) {

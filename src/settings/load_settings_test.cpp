@@ -71,6 +71,7 @@ class LoadSettingsTest : public ::testing::Test {
   std::unique_ptr<Settings> settings;
   ReportDay reportDay;  // the day the loaded settings report on
   SettingsRequest request;
+  int changes = 0;  // how often the language changed under the request
 };
 
 // ----- Finding the file -----
@@ -579,6 +580,73 @@ TEST_F(LoadSettingsTest, WithoutADatabaseThereIsNoHistory) {
     EXPECT_FALSE(settings->history);
     EXPECT_EQ(settings->silentDays, 0);
     EXPECT_EQ(settings->historyWait, 10);
+  }
+}
+
+// ----- LANGUAGE -----
+
+// LANGUAGE speaks from the moment the file is read: the load row is written
+// again, the caller hears of the change once, and a message after it
+// follows; the same language, or one unknown, changes nothing.
+TEST_F(LoadSettingsTest, LanguageTakesOverOnceTheFileIsRead) {
+  const struct {
+    Language locale;
+    const char* value;
+    Language shown;
+    bool given, unknown;
+    int changes;
+    const char* loadRow;
+  } cases[] = {
+      {Language::kGerman, "EN", Language::kEnglish, true, false, 1, "  Loading CFG settings..."},
+      {Language::kGerman, "  en ; yes", Language::kEnglish, true, false, 1,
+       "  Loading CFG settings..."},
+      {Language::kEnglish, "de", Language::kGerman, true, false, 1, "  Lade CFG Einstellungen..."},
+      {Language::kGerman, "DE", Language::kGerman, true, false, 0, "  Lade CFG Einstellungen..."},
+      {Language::kEnglish, "EN", Language::kEnglish, true, false, 0, "  Loading CFG settings..."},
+      {Language::kEnglish, "FR", Language::kEnglish, false, true, 0, "  Loading CFG settings..."},
+      {Language::kGerman, "ENGLISH", Language::kGerman, false, true, 0,
+       "  Lade CFG Einstellungen..."},
+      {Language::kEnglish, "", Language::kEnglish, false, false, 0, "  Loading CFG settings..."},
+  };
+  request.languageChanged = [](void* context) { ++*static_cast<int*>(context); };
+  request.context = &changes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    changes = 0;
+    sys.console().language = c.locale;
+    // A LINES of 0 stops the run after the file was read.
+    EXPECT_EQ(LoadWith(Config(std::string("LANGUAGE ") + c.value + "\r\n", "0")), 99);
+    EXPECT_EQ(sys.console().language, c.shown);
+    EXPECT_EQ(changes, c.changes);
+    EXPECT_EQ(sys.Row(kLoadRow), c.loadRow);
+    EXPECT_EQ(sys.Row(kLoadRow + 2), c.shown == Language::kEnglish
+                                         ? " Error! (MIVOK.CFG, Lines setting)"
+                                         : " Fehler! (MIVOK.CFG, Lines-Angabe)");
+    ASSERT_EQ(LoadWith(Config(std::string("LANGUAGE ") + c.value + "\r\n")), kReturned);
+    EXPECT_EQ(settings->languageGiven, c.given);
+    EXPECT_EQ(settings->languageUnknown, c.unknown);
+    if (c.given) {
+      EXPECT_EQ(settings->language, c.shown);
+    }
+    sys.console().language = c.locale;
+    EXPECT_EQ(ShowSettingsNotices(sys.console(), *settings), c.unknown ? 1 : 0);
+  }
+}
+
+TEST_F(LoadSettingsTest, AnUnknownLanguageIsNamedInTheConsolesLanguage) {
+  ASSERT_EQ(LoadWith(Config("LANGUAGE Klingonisch\r\n[INFO]\r\nLINES 2\r\n")), kReturned);
+  for (Language language : {Language::kGerman, Language::kEnglish}) {
+    sys.StartScreen(1);
+    sys.console().language = language;
+    EXPECT_EQ(ShowSettingsNotices(sys.console(), *settings), 2);
+    const std::string path(SystemPath(dir / "MIVOK.CFG").view());
+    if (language == Language::kGerman) {
+      EXPECT_EQ(sys.Row(1), "  Hinweis: " + path + ":8: LINES geh\x94rt in [INIT]");
+      EXPECT_EQ(sys.Row(2), "  Hinweis: " + path + ": LANGUAGE Klingonisch unbekannt (DE oder EN)");
+    } else {
+      EXPECT_EQ(sys.Row(1), "  Note: " + path + ":8: LINES belongs in [INIT]");
+      EXPECT_EQ(sys.Row(2), "  Note: " + path + ": LANGUAGE Klingonisch unknown (DE or EN)");
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "settings/report_day.h"
+#include "text/language.h"
 #include "text/text.h"
 
 namespace mivok {
@@ -20,7 +21,7 @@ struct Console;
 struct ErrorStop;
 struct TextFile;
 
-constexpr int kSettingCount = 42;
+constexpr int kSettingCount = 43;
 constexpr int kMaxLogFiles = 100;
 // [LOGS] LOG1 .. LOG9: logs named one by one, read after LOGFILENAME's.
 constexpr int kNamedLogCount = 9;
@@ -65,9 +66,11 @@ enum SettingIndex : int {
   kDayInfo = 39,
   kHourInfo = 40,
   kSilentInfo = 41,
+  // [INIT] LANGUAGE: the console's language, DE or EN, over the locale's.
+  kLanguage = 42,
 };
 static_assert(kLog1 + kNamedLogCount == kDatabase);
-static_assert(kSilentInfo + 1 == kSettingCount);
+static_assert(kLanguage + 1 == kSettingCount);
 
 // A line of a settings file that set nothing although it is no comment, no
 // empty line and no header of a known section: what the sysop should hear of.
@@ -114,11 +117,16 @@ struct Settings {
   Str configPath;                      // the settings file read
   bool configGiven = false;            // named on the command line, not found by the search
   LineNotices lineNotices;             // its lines that set nothing
+  // LANGUAGE: the language it names, and whether it names none that is known.
+  bool languageGiven = false;
+  Language language = Language::kGerman;
+  bool languageUnknown = false;
 };
 
 // The notice rows for the settings file's lines that set nothing, one row
 // each ("  Hinweis: " and the file, the line, the key and what is wrong),
-// at most 79 columns.  Returns how many rows were written.
+// and for a LANGUAGE that names no language, at most 79 columns, in the
+// console's language.  Returns how many rows were written.
 int ShowSettingsNotices(Console& con, const Settings& s);
 
 // The entry whose key (or, for a section, whose section) is nearest to word
@@ -147,9 +155,15 @@ struct SettingsRequest {
   std::string_view configFile;
   // The bulletins' directory in place of OUTPATH; empty: OUTPATH.
   std::string_view outputDir;
+  // Called once LANGUAGE has changed the console's language, before any
+  // check of the settings speaks: the caller writes again what it wrote in
+  // the other language (the cursor stands two rows under its last one).
+  void (*languageChanged)(void* context) = nullptr;
+  void* context = nullptr;
 };
 
-// Finds, reads and checks MIVOK.CFG, reading through `file`.  Directories are
+// Finds, reads and checks MIVOK.CFG, reading through `file`.  A LANGUAGE
+// in it sets the console's language from then on.  Directories are
 // looked up with the attribute mask dirCheckMask; today's stamp is that of
 // `day`.  Returns only when every check has passed; a fault ends the run with
 // its own message.

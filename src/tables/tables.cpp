@@ -6,6 +6,19 @@
 
 namespace mivok {
 
+namespace {
+
+// The console's texts, German and English.
+constexpr Phrase kNeeds{"mivok ben\x94tigt ", "mivok needs "};
+constexpr Phrase kMoreMemory{" Bytes mehr Speicher!", " more bytes of memory!"};
+constexpr Phrase kNotice{"  Hinweis: ", "  Note: "};
+constexpr Phrase kInbound{"eingehende", "inbound"};
+constexpr Phrase kOutbound{"ausgehende", "outbound"};
+constexpr Phrase kMissing{" Sitzungen fehlen im Bulletin (max. 600).",
+                          " sessions missing from the bulletin (max. 600)."};
+
+}  // namespace
+
 void UseFixedSessionTables(SessionTables& tables, FixedSessionRecords& records) {
   for (int c = 0; c < kChunkCount; ++c) {
     tables.inbound.chunks[c] = records.inbound + c * kChunkRecords;
@@ -15,9 +28,10 @@ void UseFixedSessionTables(SessionTables& tables, FixedSessionRecords& records) 
 }
 
 void StopForMemory(Platform& sys, std::size_t missing) {
-  Str msg("mivok ben\x94tigt ");
+  const Language language = sys.console().language;
+  Str msg(kNeeds(language));
   msg.Append(DecimalText(static_cast<std::int64_t>(missing)).view());
-  msg.Append(" Bytes mehr Speicher!");
+  msg.Append(kMoreMemory(language));
   ConWrite(sys.console(), msg.view());
   ConLineEnd(sys.console());
   EndRun(sys, 333);
@@ -88,14 +102,14 @@ bool AppendSession(SessionTable& t, std::string_view startTime, std::string_view
 
 namespace {
 
-void ReportDropped(Console& con, const SessionTable& table, const char* direction) {
+void ReportDropped(Console& con, const SessionTable& table, const Phrase& direction) {
   if (table.dropped == 0) return;
-  Str line("  Hinweis: ");
+  Str line(kNotice(con.language));
   line.Append(DecimalText(table.dropped).view());
   line.Append(" ");
-  line.Append(direction);
+  line.Append(direction(con.language));
   // At most 79 columns, whatever the count: the row must not wrap.
-  line.Append(" Sitzungen fehlen im Bulletin (max. 600).");
+  line.Append(kMissing(con.language));
   ConWrite(con, line.view());
   ConLineEnd(con);
 }
@@ -103,8 +117,8 @@ void ReportDropped(Console& con, const SessionTable& table, const char* directio
 }  // namespace
 
 void ReportDroppedSessions(const SessionTables& tables, Console& con) {
-  ReportDropped(con, tables.inbound, "eingehende");
-  ReportDropped(con, tables.outbound, "ausgehende");
+  ReportDropped(con, tables.inbound, kInbound);
+  ReportDropped(con, tables.outbound, kOutbound);
 }
 
 void ReleaseSessionTables(SessionTables& tables, Platform& sys) {
