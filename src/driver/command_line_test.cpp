@@ -190,12 +190,14 @@ TEST(CommandLineTest, ProblemsInBothLanguages) {
        "ltiges Datum (JJJJ-MM-TT): x",
        "not a valid date (YYYY-MM-DD): x"},
       {{"--date"}, "--date ohne Datum", "--date without a date"},
-      {{"--yesterday", "--date", "2026-12-01"}, "nur ein Tag pro Lauf: --date",
+      {{"--yesterday", "--date", "2026-12-01"},
+       "nur ein Tag pro Lauf: --date",
        "only one day per run: --date"},
       {{"-c"}, "-c ohne Wert", "-c without a value"},
       {{"--config"}, "--config ohne Wert", "--config without a value"},
       {{"--config="}, "leerer Pfad bei --config", "empty path for --config"},
-      {{"--output-dir", std::string(300, 'x')}, "Pfad zu lang bei --output-dir",
+      {{"--output-dir", std::string(300, 'x')},
+       "Pfad zu lang bei --output-dir",
        "path too long for --output-dir"},
   };
   for (const auto& c : cases) {

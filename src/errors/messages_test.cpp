@@ -189,8 +189,7 @@ TEST(ErrorMessageTextTest, EnglishTextsAreDistinctAndPlainAscii) {
   std::map<std::string, int> seen;
   for (int code = -206; code < 256; ++code) {
     const std::string text = ErrorMessageText(code, Language::kEnglish);
-    EXPECT_EQ(text == unknown, std::string(ErrorMessageText(code)) == "Unbekannter Fehler")
-        << code;
+    EXPECT_EQ(text == unknown, std::string(ErrorMessageText(code)) == "Unbekannter Fehler") << code;
     for (char c : text) EXPECT_TRUE(c >= ' ' && c <= '~') << code << ": " << text;
     if (text == unknown) continue;
     const auto [at, fresh] = seen.emplace(text, code);

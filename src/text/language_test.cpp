@@ -46,8 +46,8 @@ TEST(LanguageOfSettingTest, DeOrEnInAnyCase) {
     const char* value;
     bool known;
     Language language;
-  } cases[] = {{"DE", true, kDe},  {"de", true, kDe},      {"  En  ", true, kEn},
-               {"EN", true, kEn},  {"", false, kDe},       {"E", false, kDe},
+  } cases[] = {{"DE", true, kDe},   {"de", true, kDe},     {"  En  ", true, kEn},
+               {"EN", true, kEn},   {"", false, kDe},      {"E", false, kDe},
                {"ENG", false, kDe}, {"DE EN", false, kDe}, {"GERMAN", false, kDe}};
   for (const auto& c : cases) {
     for (Language before : {kDe, kEn}) {
