@@ -28,7 +28,9 @@ for f in "${files[@]}"; do [ -f "$p/$f" ] || fail "not installed: $f"; done
 gzip -t "$p/share/doc/mivok/changelog.gz" || fail "changelog.gz"
 for b in mivok mivok2 avtview; do [ -x "$p/bin/$b" ] || fail "not executable: bin/$b"; done
 
-# The programs name themselves.
+# The programs name themselves, in German under the C locale (a sysop's
+# English locale would have them speak English).
+export LC_ALL=C
 expect_version() { # program option
   local out
   out=$("$p/bin/$1" "$2") || fail "$1 $2 exited $?"
