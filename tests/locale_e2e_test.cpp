@@ -229,5 +229,33 @@ TEST(LocaleE2E, AnUnknownLanguageIsNamedAndTheLocaleStays) {
   }
 }
 
+// --check names the settings file on its first row, cut in the middle to
+// keep the row within 79 columns in either language.
+TEST(LocaleE2E, CheckNamesALongSettingsFileWithinTheRow) {
+  Bbs bbs("");
+  std::string deep = bbs.dir / "etc";
+  while (deep.size() < 100) deep += "/einstellungen";
+  MakeDir(deep);
+  WriteFile(deep + "/mivok.cfg", ReadFile(bbs.dir / "MIVOK.CFG"));
+  const std::string cfg = deep + "/mivok.cfg";
+  const struct {
+    const char* locale;
+    std::string start;
+  } cases[] = {{"LANG=de_DE.UTF-8", "  Einstellungen aus "},
+               {"LANG=en_US.UTF-8", "  Settings from "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const ProcResult r =
+        RunIn(MivokBin(), bbs.dir.path(), {"LC_ALL", c.locale}, {"--check", "-c", cfg});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    const std::vector<std::string> rows = ScreenRows(r.out);
+    ASSERT_GE(rows.size(), 4u) << r.out;
+    const std::string row =
+        c.start + std::string(mivok::MiddleCut(cfg, 79 - c.start.size() - 1).view()) + ":";
+    EXPECT_EQ(row.size(), 79u);
+    EXPECT_EQ(rows[3], row);
+  }
+}
+
 }  // namespace
 }  // namespace mivok_e2e
