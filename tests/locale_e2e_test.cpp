@@ -257,5 +257,26 @@ TEST(LocaleE2E, CheckNamesALongSettingsFileWithinTheRow) {
   }
 }
 
+// --import without a history: the closing row and why, in either language.
+TEST(LocaleE2E, ImportWithoutAHistorySaysWhyInEitherLanguage) {
+  const struct {
+    const char* locale;
+    const Texts* texts;
+    const char* why;
+  } cases[] = {{"LANG=de_DE.UTF-8", &kGerman, "--import braucht [HISTORY] DATABASE in MIVOK.CFG"},
+               {"LANG=en_US.UTF-8", &kEnglish, "--import needs [HISTORY] DATABASE in MIVOK.CFG"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    Bbs bbs("");
+    const ProcResult r = RunIn(MivokBin(), bbs.dir.path(), {"LC_ALL", c.locale}, {"--import"});
+    EXPECT_EQ(r.exitCode, 97) << r.out;
+    const std::vector<std::string> rows = ScreenRows(r.out);
+    ExpectBanner(rows, *c.texts);
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 3, rows.end()),
+              (std::vector<std::string>{c.texts->done, c.texts->notice + c.why}))
+        << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace mivok_e2e
