@@ -335,7 +335,7 @@ TEST(FaultsE2E, ScreenWriteIntoClosedPipe) {
 std::string Day(int sessions) {
   std::string log;
   for (int i = 0; i < sessions; ++i) {
-    char time[8];
+    char time[32];
     std::snprintf(time, sizeof time, "%02d:%02d", i / 60, i % 60);
     log += Session("Box " + std::to_string(i), time);
   }

@@ -49,7 +49,7 @@ struct Bbs {
       log += "+ " + day + " " + time + " BINK " + text + "\r\n";
     };
     for (int i = 0; i < count; ++i) {
-      char time[16];
+      char time[32];
       std::snprintf(time, sizeof time, "%02d:%02d:00", i / 60, i % 60);
       const std::string name =
           i == count / 2 ? "Bits & <Bytes> \"Box\"" : "System " + std::to_string(i);
