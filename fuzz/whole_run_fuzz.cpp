@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,9 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
+// One run's state, made again for each input (a text file in it cannot be
+// copied, so it is ended and made anew in place).
 mivok::Run gRun;
-const mivok::Run gFresh{};
 
 long long SizeOf(const mivok::MemoryPlatform& sys, const std::string& path) {
   return sys.Exists(path) ? static_cast<long long>(sys.Contents(path).size()) : -1;
@@ -111,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The last byte picks the program; the screen starts on any row.
   const mivok::Variant& variant = size > 0 && (data[size - 1] & 1) ? mivok::kMivok2 : mivok::kMivok;
-  gRun = gFresh;
+  std::destroy_at(&gRun);
+  std::construct_at(&gRun);
   sys.StartScreen(size > 1 ? 1 + data[size - 2] % 25 : 1);
   mivok::InitRun(gRun, sys, variant);
   int code;

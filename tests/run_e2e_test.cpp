@@ -914,6 +914,32 @@ TEST(OptionsE2E, ConfigNamesTheFileOrItsDirectory) {
               (std::vector<std::string>{"  Lade CFG Einstellungen...", "",
                                         " Fehler! (../etc/bad.cfg, Lines-Angabe)"}))
         << r.out;
+    // A bulletin onto the settings file given, and no log read: both
+    // messages name that file as given.
+    Config self = s.cfg;
+    self.outPath = s.dir / "etc";
+    self.inFName = "self.cfg";
+    WriteFile(s.dir / "etc/self.cfg", self.Text());
+    r = RunIn(bin, s.cwd, {}, {"-c", "../etc/self.cfg"});
+    EXPECT_EQ(r.exitCode, 98);
+    std::vector<std::string> rows = AfterBanner(r.out);
+    // The row is cut at 79 columns.
+    const std::string same =
+        "  Fehler in ../etc/self.cfg (InfName): Ausgabedatei ist zugleich ../etc/self.cfg";
+    EXPECT_NE(std::find(rows.begin(), rows.end(), same.substr(0, 79)), rows.end()) << r.out;
+    MakeDir(s.dir / "nologs");
+    Config noLog = s.cfg;
+    noLog.logFilePath = s.dir / "nologs";
+    WriteFile(s.dir / "etc/nolog.cfg", noLog.Text());
+    r = RunIn(bin, s.cwd, {}, {"-c", "../etc/nolog.cfg"});
+    EXPECT_EQ(r.exitCode, 96);
+    rows = AfterBanner(r.out);
+    EXPECT_NE(std::find(rows.begin(), rows.end(),
+                        AsciiShown(NoticeRow("Kein Logfile konnte gelesen werden (../etc/nolog.cfg "
+                                             "pr\x81"
+                                             "fen)."))),
+              rows.end())
+        << r.out;
   }
 }
 

@@ -72,16 +72,20 @@ constexpr int kMaxOutputs = 4 * (1 + kFormKinds) + 1;
 constexpr Phrase kFormWords[kFormKinds] = {{", ANSI-Form", ", ANSI form"},
                                            {", ASCII-Form", ", ASCII form"},
                                            {", HTML-Form", ", HTML form"}};
-constexpr Phrase kErrorIn{"  Fehler in MIVOK.CFG (", "  Error in MIVOK.CFG ("};
+constexpr Phrase kErrorIn{"  Fehler in ", "  Error in "};
 constexpr Phrase kAlso{"): Ausgabedatei ist zugleich ", "): the output file is also "};
 
 // "  Fehler in MIVOK.CFG (InfName): Ausgabedatei ist zugleich Logfile 1",
-// then the path, each row at most 79 columns; ends the run.
-[[noreturn]] void StopSameFile(Platform& sys, const RunFile& output, const RunFile& other) {
+// the settings file named as the other messages name it, then the path,
+// each row at most 79 columns; ends the run.
+[[noreturn]] void StopSameFile(Platform& sys, const Settings& settings, const RunFile& output,
+                               const RunFile& other) {
   Console& con = sys.console();
   ConSetForeground(con, 7);
   ConGoTo(con, ConWhereY(con), 1);
   Str line(kErrorIn(con.language));
+  line.Append(SettingsFileName(settings).view());
+  line.Append(" (");
   line.Append(output.role.view());
   line.Append(kAlso(con.language));
   line.Append(other.role.view());
@@ -152,18 +156,18 @@ void CheckOutputsAreNotInputs(Platform& sys, const ErrorStop& stop, const Settin
 
   RunFile config;
   config.path = settings.configPath;
-  config.role = "MIVOK.CFG";
+  config.role = SettingsFileName(settings);
 
   for (int i = 0; i < outputCount; ++i) CheckValidName(sys, stop, outputs[i].path.view());
   for (int i = 0; i < outputCount; ++i) {
     // Each pair of outputs once.
     for (int j = i + 1; j < outputCount; ++j) {
       if (SameFile(sys, outputs[i].path.view(), outputs[j].path.view())) {
-        StopSameFile(sys, outputs[j], outputs[i]);
+        StopSameFile(sys, settings, outputs[j], outputs[i]);
       }
     }
     if (SameFile(sys, outputs[i].path.view(), config.path.view())) {
-      StopSameFile(sys, outputs[i], config);
+      StopSameFile(sys, settings, outputs[i], config);
     }
     for (int n = 1; n <= RunLogCount(settings); ++n) {
       const RunLog runLog = RunLogAt(settings, n);
@@ -173,7 +177,7 @@ void CheckOutputsAreNotInputs(Platform& sys, const ErrorStop& stop, const Settin
       log.role = "Logfile ";
       log.role.Append(runLog.label.view());
       if (SameFile(sys, outputs[i].path.view(), log.path.view())) {
-        StopSameFile(sys, outputs[i], log);
+        StopSameFile(sys, settings, outputs[i], log);
       }
     }
   }

@@ -19,12 +19,16 @@ constexpr Phrase kCharacters{" Zeichen", " characters"};
 constexpr Phrase kMissing{"fehlt", "missing"};
 constexpr Phrase kUnreadable{"nicht lesbar", "not readable"};
 constexpr Phrase kUnreadableError{"nicht lesbar, Fehler ", "not readable, error "};
-constexpr Phrase kNoLogRead{
-    "Kein Logfile konnte gelesen werden (MIVOK.CFG pr\x81"
+// The settings file is named as the other messages name it (MIVOK.CFG when
+// the usual search found it), between these texts.
+constexpr Phrase kNoLogRead{"Kein Logfile konnte gelesen werden (",
+                            "No logfile could be read (check "};
+constexpr Phrase kNoLogReadEnd{
+    " pr\x81"
     "fen).",
-    "No logfile could be read (check MIVOK.CFG)."};
-constexpr Phrase kTypeUnknown{"Logart unbekannt (MIVOK.CFG, Type ",
-                              "Kind of log unknown (MIVOK.CFG, Type "};
+    ")."};
+constexpr Phrase kTypeUnknown{"Logart unbekannt (", "Kind of log unknown ("};
+constexpr Phrase kTypeKey{", Type ", ", Type "};
 constexpr Phrase kTypeFromLines{"), aus den Zeilen bestimmt", "), told by its lines"};
 constexpr Phrase kSession{"Sitzung", "session"};
 constexpr Phrase kSessions{"Sitzungen", "sessions"};
@@ -98,7 +102,12 @@ void ShowLogNotices(Run& run) {
     text.Append(MiddleCut(SystemPath(path.view()).view(), room).view());
     ShowNotice(run, text.view());
   }
-  if (run.logsRead == 0) ShowNotice(run, kNoLogRead(run.con->language));
+  if (run.logsRead == 0) {
+    Str text(kNoLogRead(run.con->language));
+    text.Append(SettingsFileName(run.settings).view());
+    text.Append(kNoLogReadEnd(run.con->language));
+    ShowNotice(run, text.view());
+  }
 }
 
 namespace {
@@ -117,6 +126,8 @@ void ShowScanNotices(Run& run, const ScanCounts& counts) {
   const Language language = run.con->language;
   if (run.logTypeUnknown) {
     Str text(kTypeUnknown(language));
+    text.Append(SettingsFileName(run.settings).view());
+    text.Append(kTypeKey(language));
     text.Append(run.settings.values[kLogType].view());
     text.Append(kTypeFromLines(language));
     ShowNotice(run, text.view());
