@@ -46,7 +46,7 @@ if [ -z "$BULLETIN" ]; then
   log() { printf '+ %s %s BINK %s\r\n' "$today" "$1" "$2"; }
   {
     log 08:02:11 'Incoming call at 14400 bps'
-    log 08:02:14 'Name: M\x81nchner Mailbox'
+    log 08:02:14 "$(printf 'Name: M\x81nchner Mailbox')"
     log 08:02:14 'Address: 2:2480/13@fidonet'
     log 08:02:20 ' SEND 0000abcd.pkt (12345 bytes)'
     log 08:02:31 ' RECV 0000ef01.pkt (1047040 bytes)'
