@@ -141,8 +141,9 @@ done
 echo "== end-to-end tests against the Windows programs"
 rm -f "$WIN_BUILD_ABS/wine-starts.log"
 e2e=0
+# The Windows console keeps code page 437 whatever the locale.
 MIVOK_TEST_BIN="$WIN_BUILD_ABS/run-mivok.sh" MIVOK2_TEST_BIN="$WIN_BUILD_ABS/run-mivok2.sh" MIVOK_TEST_PATH_SEPARATOR='\' \
-  timeout 600 ctest --test-dir "$BUILD_DIR" -L windows --output-on-failure --timeout 120 || e2e=$?
+  MIVOK_TEST_CONSOLE=cp437 timeout 600 ctest --test-dir "$BUILD_DIR" -L windows --output-on-failure --timeout 120 || e2e=$?
 if [ -s "$WIN_BUILD_ABS/wine-starts.log" ]; then
   echo "== wine failed $(grep -c ' (start [0-9])' "$WIN_BUILD_ABS/wine-starts.log") time(s) and the program was started again (see $WIN_BUILD_ABS/wine-starts.log)"
 fi

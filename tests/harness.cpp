@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -288,6 +289,9 @@ bool SkipWithoutPermissions(const std::string& what) {
 }
 
 std::string AsciiShown(const std::string& cp437) {
+  // The Windows programs under test (scripts/windows.sh) write code page 437.
+  const char* console = std::getenv("MIVOK_TEST_CONSOLE");
+  if (console && std::string_view(console) == "cp437") return cp437;
   std::string shown;
   for (char c : cp437) {
     switch (static_cast<unsigned char>(c)) {

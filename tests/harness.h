@@ -117,7 +117,8 @@ bool SkipWithoutPermissions(const std::string& what);
 // The rows of a console report (output without a terminal): its lines.
 std::vector<std::string> ScreenRows(const std::string& out);
 // What a console whose locale is not UTF-8 (RunIn's LANG=C) shows of a code
-// page 437 text: the German letters spelt out (ä as ae, ß as ss).
+// page 437 text: the German letters spelt out (ä as ae, ß as ss).  The text
+// as it is under MIVOK_TEST_CONSOLE=cp437: the Windows programs' console.
 std::string AsciiShown(const std::string& cp437);
 // The banner row (name, version, then the maker's line from three blanks),
 // the build line and the row the settings' line feed passed over, each
