@@ -327,6 +327,42 @@ TEST_F(MemoryPlatformTest, AnotherProgramWritingOnIsSeenThroughAnOpenHandle) {
   EXPECT_EQ(sys.AttributesOf("C:\\LOG\\A.LOG"), kAttrReadOnly);
 }
 
+// A fault planned on a file's rename hits the rename that puts its new file
+// in place, whatever the new file is called, and no other file's; a rename
+// of some other file meanwhile counts as its own.
+TEST_F(MemoryPlatformTest, APlannedRenameHitsTheFileItReplaces) {
+  const struct {
+    const char* planned;
+    int failed;  // the set's index of the file whose rename failed; -1 none
+    int otherRename;
+  } cases[] = {
+      {"C:\\OUT\\IN.AVT", 0, kErrNone},
+      {"c:/out/out.avt", 1, kErrNone},
+      {"C:\\OUT\\A.TXT", -1, kErrAccessDenied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.planned);
+    sys.plan.Clear();
+    sys.AddDirectory("C:\\OUT");
+    sys.AddFile("C:\\OUT\\IN.AVT", "old in");
+    sys.AddFile("C:\\OUT\\OUT.AVT", "old out");
+    sys.AddFile("C:\\OUT\\A.TXT", "a");
+    FileHandle h[2] = {kNoFile, kNoFile};
+    ASSERT_EQ(sys.CreateReplacement("C:\\OUT\\IN.AVT", &h[0]), kErrNone);
+    ASSERT_EQ(sys.CreateReplacement("C:\\OUT\\OUT.AVT", &h[1]), kErrNone);
+    sys.plan.Fail(Op::kRename, 1, kErrAccessDenied, c.planned);
+    EXPECT_EQ(sys.Rename("C:\\OUT\\A.TXT", "C:\\OUT\\B.TXT"), c.otherRename);
+    bool inPlace[2];
+    const CommitResult r = CommitReplacements(sys, "", h, 2, inPlace);
+    EXPECT_EQ(r.error, c.failed < 0 ? kErrNone : kErrAccessDenied);
+    EXPECT_EQ(r.failed, c.failed);
+    EXPECT_EQ(sys.Contents("C:\\OUT\\IN.AVT"), c.failed < 0 ? "" : "old in");
+    EXPECT_EQ(sys.Contents("C:\\OUT\\OUT.AVT"), c.failed < 0 ? "" : "old out");
+    sys.plan.Clear();
+    for (const std::string& f : sys.Files("C:\\OUT")) sys.Remove(f);
+  }
+}
+
 TEST_F(MemoryPlatformTest, FailedCallsChangeNothing) {
   sys.AddFile("C:\\A.TXT", "a", kAttrHidden);
   sys.AddFile("C:\\B.TXT", "b");

@@ -168,22 +168,47 @@ TEST_F(PosixPlatformTest, ReplacementThatCannotBeRenamedLeavesNoTemporaryFile) {
   EXPECT_EQ(Contents("IN.BBS/KEEP"), "k");
 }
 
+// A new file or second name "NAME.mivok-PID[-K].tmp" (".old") that a run
+// which is gone left beside the bulletins goes when the next run writes
+// there; one of a living run, a name that only looks like it, a directory
+// and a link stay.
 TEST_F(PosixPlatformTest, LeftoversOfRunsThatAreGoneAreRemoved) {
   // A process number that no process has now, and one that lives.
   long gone = 4000000;
   while (::kill(static_cast<pid_t>(gone), 0) == 0 || errno != ESRCH) ++gone;
-  const std::string dead = "IN.BBS.mivok-" + std::to_string(gone) + ".tmp";
-  const std::string alive = "IN.BBS.mivok-" + std::to_string(::getppid()) + ".tmp";
-  MakeFile(dead, "half");
-  MakeFile(alive, "busy");
-  MakeFile("IN.BBS.mivok-notes.tmp", "mine");
+  const std::string dead = std::to_string(gone), alive = std::to_string(::getppid());
+  const struct {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {"IN.BBS.mivok-" + dead + ".tmp", true},
+      {"IN.BBS.mivok-" + dead + "-2.tmp", true},
+      {"IN.BBS.mivok-" + dead + "-17.old", true},
+      {"OUT.BBS.mivok-" + dead + ".old", true},
+      {"IN.BBS.mivok-3.tmp.mivok-" + dead + "-2.tmp", true},
+      {"IN.BBS.mivok-" + alive + ".tmp", false},
+      {"IN.BBS.mivok-" + alive + "-2.tmp", false},
+      {"IN.BBS.mivok-" + alive + "-5.old", false},
+      {"IN.BBS.mivok-" + dead + "-.tmp", false},
+      {"IN.BBS.mivok-" + dead + "-2x.tmp", false},
+      {"IN.BBS.mivok-" + dead + "x.tmp", false},
+      {"IN.BBS.mivok-" + dead + ".txt", false},
+      {"IN.BBS.mivok--2.tmp", false},
+      {"IN.BBS.mivok-notes.tmp", false},
+  };
+  for (const auto& c : cases) MakeFile(c.name, "left");
+  const std::string directory = "LOGS.mivok-" + dead + ".tmp";
+  const std::string link = "LINK.mivok-" + dead + "-2.tmp";
+  ASSERT_EQ(::mkdir(Path(directory).c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("IN.BBS.mivok-notes.tmp", Path(link).c_str()), 0);
   FileHandle h = kNoFile;
   ASSERT_EQ(sys_.CreateReplacement(Path("IN.BBS"), &h), 0);
   bool inPlace = false;
   ASSERT_EQ(CommitReplacement(sys_, h, &inPlace), 0);
-  EXPECT_FALSE(Exists(dead));
-  EXPECT_TRUE(Exists(alive));
-  EXPECT_TRUE(Exists("IN.BBS.mivok-notes.tmp"));
+  for (const auto& c : cases) EXPECT_EQ(Exists(c.name), !c.removed) << c.name;
+  EXPECT_TRUE(Exists(directory));
+  struct stat st;
+  EXPECT_EQ(::lstat(Path(link).c_str(), &st), 0);
   EXPECT_TRUE(Exists("IN.BBS"));
 }
 

@@ -227,6 +227,52 @@ TEST_F(ReplaceSetTest, RecoveryKeepsWhatItMustNotTouch) {
   EXPECT_EQ(sys.Contents(Path("IN.ANS")), "yesterday IN.ANS");
 }
 
+// A journal is acted on only when it was written to its end mark: one torn
+// before it puts nothing back, even where its files stand as they would once
+// the set was in place (the target the new file, a second name beside it);
+// its second names and new files go all the same.  The same journal with
+// its end mark puts the old file back, for either way a file was put in
+// place.
+TEST_F(ReplaceSetTest, OnlyAJournalWrittenToItsEndPutsFilesBack) {
+  auto name = [](const std::string& s) { return std::to_string(s.size()) + ":" + s + "\n"; };
+  const struct {
+    const char* what;
+    bool inPlace;
+    bool endMark;
+    std::string after;
+  } cases[] = {
+      {"renamed, torn", false, false, "today IN.AVT"},
+      {"copied in, torn", true, false, "today IN.AVT"},
+      {"renamed, whole", false, true, "yesterday IN.AVT"},
+      {"copied in, whole", true, true, "yesterday IN.AVT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const std::string target = Path("IN.AVT"), temp = target + ".mivok-7.tmp",
+                      keep = target + ".mivok-7.old", journal = Path(".mivok-7.jnl");
+    sys.Remove(target);
+    sys.AddFile(target, "today IN.AVT");
+    sys.AddFile(keep, "yesterday IN.AVT");
+    // The new file's identity is the target's: it was renamed there.
+    FileIdentity fresh;
+    ASSERT_EQ(sys.Identify(target, &fresh), kErrNone);
+    sys.AddFile(journal, "mivok journal 1\nF E" + std::string(c.inPlace ? "P " : "- ") +
+                             std::to_string(fresh.device) + " " + std::to_string(fresh.index) +
+                             "\n" + name(target) + name(temp) + name(keep) +
+                             (c.endMark ? "end\n" : ""));
+    LongPath failed;
+    EXPECT_EQ(RecoverInterruptedCommits(sys, kDir, &failed), kErrNone);
+    EXPECT_EQ(sys.Contents(target), c.after);
+    std::vector<std::string> files = sys.Files("C:\\OUT");
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected;
+    for (int i = 0; i < 7; ++i) expected.push_back(Path(names[i]));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+  }
+}
+
 // What cannot be put back stops the next run with its error number, and the
 // journal stays for the one after.
 TEST_F(ReplaceSetTest, APutBackThatFailsKeepsTheJournal) {
