@@ -279,6 +279,35 @@ TEST(AvtviewE2E, HtmlPageHoldsEveryScreenAndNothingFromElsewhere) {
   }
 }
 
+// A page that cannot be written whole, whether its writes fail (a full
+// disk) or only its close (a network share that reports a lost write then),
+// ends the run with exit code 2 and a message that names it.
+TEST(AvtviewE2E, HtmlPageThatCannotBeWrittenEndsWith2) {
+  struct Case {
+    const char* what;
+    bool toFullDisk;
+    std::vector<std::string> env;
+  };
+  const Case cases[] = {
+      {"writes fail", true, {}},
+      {"close fails", false, CloseFailsEnv("view.html")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "IN.BBS", BuildPage(SamplePage(1, "Box")));
+    if (c.toFullDisk) {
+      if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+      ASSERT_EQ(::symlink("/dev/full", (dir / "view.html").c_str()), 0);
+    }
+    ProcResult r = RunIn(AVTVIEW_BIN, dir.path(), c.env, {"--html", "view.html", "IN.BBS"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    // 101: the error number of a write that failed.
+    EXPECT_EQ(r.err, "avtview: cannot write view.html (error 101)\n");
+  }
+}
+
 TEST(AvtviewE2E, ArgumentsAndExitCodes) {
   TempDir dir;
   WriteFile(dir / "IN.BBS", BuildPage(SamplePage(1, "Box")));

@@ -199,6 +199,15 @@ std::vector<std::string> CallTraceEnv(const std::string& traceFile) {
   };
 }
 
+std::vector<std::string> CloseFailsEnv(const std::string& fileName) {
+  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  return {
+      std::string("LD_PRELOAD=") + HOLD_CALL_LIB,
+      "MIVOK_FAIL_CLOSE=" + fileName,
+      "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
+  };
+}
+
 std::string CallHold::ShellPrefix() const {
   std::string s;
   for (const std::string& e : Env()) {

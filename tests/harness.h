@@ -86,6 +86,12 @@ class CallHold {
 // ("fsync NAME", "rename FROM TO"), in the order made.
 std::vector<std::string> CallTraceEnv(const std::string& traceFile);
 
+// The environment that has the preload library of hold_call.cpp make each
+// close of the file `fileName` (its last path component) fail with EIO once
+// the descriptor is let go, as a network share's close that reports a lost
+// write.
+std::vector<std::string> CloseFailsEnv(const std::string& fileName);
+
 // A run under a hold: whether the program reached the held call, and how
 // the run ended.
 struct HeldRun {

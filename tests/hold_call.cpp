@@ -17,6 +17,10 @@
 // each call that puts data on the disk or a file in place, in the order
 // made: "fsync NAME", "fdatasync NAME", "rename FROM TO" (last path
 // components), so a test sees that a file was flushed before it was renamed.
+// And with MIVOK_FAIL_CLOSE set to a file's name (matched as MIVOK_HOLD_NAME
+// is), each close of that file lets the descriptor go and then fails with
+// EIO, as the close of a file on a network share reports a write the server
+// could not make.
 // When the call is reached, the library writes its process number to the
 // file MIVOK_HOLD_DIR/pid, a byte to the FIFO MIVOK_HOLD_DIR/held and waits.  A byte written to the
 // FIFO MIVOK_HOLD_DIR/release lets the call go on as usual; a signal whose handler runs ends the
@@ -52,11 +56,12 @@ bool Watching(const char* call) {
   return std::strcmp(want ? want : "read", call) == 0;
 }
 
-bool NameMatches(const char* path) {
-  if (!path) return false;
+// Whether path's last component is the name that the variable `wanted` gives.
+bool NameMatches(const char* path, const char* wanted = "MIVOK_HOLD_NAME") {
+  if (!path || !Env(wanted)) return false;
   const char* slash = std::strrchr(path, '/');
   std::string_view name = slash ? slash + 1 : path;
-  std::string_view want = Env("MIVOK_HOLD_NAME");
+  std::string_view want = Env(wanted);
   if (!want.empty() && want.back() == '*') {
     want.remove_suffix(1);
     return name.substr(0, want.size()) == want;
@@ -64,13 +69,13 @@ bool NameMatches(const char* path) {
   return name == want;
 }
 
-bool FdMatches(int fd) {
+bool FdMatches(int fd, const char* wanted = "MIVOK_HOLD_NAME") {
   char link[64], target[4096];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   ssize_t n = ::readlink(link, target, sizeof target - 1);
   if (n <= 0) return false;
   target[n] = '\0';
-  return NameMatches(target);
+  return NameMatches(target, wanted);
 }
 
 // Counts a call on the named file; holds the chosen one.  False when a
@@ -259,6 +264,15 @@ int fdatasync(int fd) {
   char buf[4096];
   Trace("fdatasync", FdName(fd, buf, sizeof buf));
   return Next<int (*)(int)>("fdatasync")(fd);
+}
+
+int close(int fd) {
+  // Told before the close, while the descriptor still names the file.
+  const bool fail = Env("MIVOK_FAIL_CLOSE") && FdMatches(fd, "MIVOK_FAIL_CLOSE");
+  const int r = Next<int (*)(int)>("close")(fd);
+  if (r != 0 || !fail) return r;
+  errno = EIO;
+  return -1;
 }
 
 int rename(const char* from, const char* to) {
