@@ -2,7 +2,8 @@
 // tmux server (an 80x25 pane with a plain shell), and the test reads the
 // pane back with its colours.  Checked are the banner's colours, the rows
 // the run leaves, the colours after the end, scrolling from the bottom row,
-// the fault screens, NO_COLOR, TERM=dumb and Ctrl-C while a log's open or read blocks.
+// the fault screens, NO_COLOR, TERM=dumb, Ctrl-C while a log's open or read blocks
+// and the progress of --import.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -365,6 +366,60 @@ TEST(TerminalE2E, CtrlCWhileReadingEndsWith255AndNoBulletins) {
       EXPECT_FALSE(FileExists(s.dir / "out/IN.BBS"));
       EXPECT_FALSE(FileExists(s.dir / "out/OUT.BBS"));
     }
+  }
+}
+
+// --import on a terminal: while a day is read, the progress row names it
+// from column 30 ("Tag 2/3: 30.11.2026"), after the progress text; at the
+// end the closing text covers it and the summary follows.
+TEST(TerminalE2E, ImportShowsTheDayItReadsOnTheProgressRow) {
+  NEED_TMUX();
+  Install s;
+  s.Config("1");
+  WriteFile(s.dir / "MIVOK.CFG",
+            ReadFile(s.dir / "MIVOK.CFG") + "[HISTORY]\r\nDATABASE mivok.db\r\n");
+  std::string log;
+  for (const char* day : {"29 Nov", "30 Nov", "01 Dec"}) {
+    for (const char* text : {"Incoming call at 33600 bps", "Name: Nordlicht", "Address: 2:240/1",
+                             "End of mail session", "Incoming session for Nordlicht"}) {
+      log += std::string("+ ") + day + " 10:00:00 MAIL " + text + "\r\n";
+    }
+  }
+  WriteFile(s.dir / "logs/LINE1.LOG", log);
+  const std::string progressText = "  Verarbeite Logfiles...";
+  for (const std::string& bin : {MivokBin(), Mivok2Bin()}) {
+    SCOPED_TRACE(bin);
+    ::unlink((s.dir / "mivok.db").c_str());
+    // The log's opens: the pass that finds the days, then one for each day.
+    CallHold hold("LINE1.LOG", "open", 3);
+    Pane pane(s.dir.path());
+    ASSERT_TRUE(pane.ok());
+    pane.Type("clear; " + s.Cd() + "; " + hold.ShellPrefix() + bin + " --import --date 2026-12-02" +
+              pane.ExitCodeSuffix());
+    ASSERT_TRUE(hold.WaitHeld()) << pane.Capture(false);
+    const std::string shown =
+        progressText + std::string(29 - progressText.size(), ' ') + "Tag 2/3: 30.11.2026";
+    // tmux shows what was written before the hold once it has read it: the
+    // pane is looked at until the row shows it (a deadline for a failing
+    // program only, never a pace).
+    std::vector<Row> rows;
+    int progress = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    do {
+      rows = ParsePane(pane.Capture(true));
+      progress = FindRow(rows, progressText);
+      if (progress >= 0 && Text(rows[progress]) == shown) break;
+      ::usleep(10000);
+    } while (std::chrono::steady_clock::now() < deadline);
+    ASSERT_GE(progress, 0) << pane.Capture(false);
+    EXPECT_EQ(Text(rows[progress]), shown) << pane.Capture(false);
+    hold.Release();
+    ASSERT_EQ(pane.WaitExitCode(), 0) << pane.Capture(false);
+    rows = ParsePane(pane.Capture(true));
+    ASSERT_LT(progress + 2, static_cast<int>(rows.size()));
+    EXPECT_EQ(Text(rows[progress]), "  Verarbeitung abgeschlossen!") << pane.Capture(false);
+    EXPECT_EQ(Text(rows[progress + 1]), "  Import: 3 Tage, 3 Sitzungen") << pane.Capture(false);
+    EXPECT_EQ(Text(rows[progress + 2]), "RC=0") << pane.Capture(false);
   }
 }
 
