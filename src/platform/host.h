@@ -83,6 +83,10 @@ class HostPlatform : public Platform {
 // read in place (POSIX): memory for it stays that small whatever the file's
 // size.  Exposed for tests.
 constexpr std::size_t kInPlaceWindow = std::size_t{4} << 20;
+// For tests: while held, the next window is asked for but not made; and a
+// wait until whatever was asked for is made and what was given up unmapped.
+void HoldWindowAhead(bool hold);
+void WaitForWindowAhead();
 
 // The output choice for this process's standard output, from the system and
 // the environment: what the console, the error output and the viewer follow.

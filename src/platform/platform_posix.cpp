@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pthread.h>
 #include <signal.h>
 #include <strings.h>
 #include <sys/ioctl.h>
@@ -13,12 +14,16 @@
 #include <sys/vfs.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 #include "platform/cp437.h"
 #include "platform/host.h"
@@ -285,6 +290,17 @@ int HostPlatform::Read(FileHandle h, char* buf, std::size_t n, std::size_t* got)
 // comes while the reader is inside a block faults the pages it took away;
 // those read as zeros, and the next block is read with read(), which finds
 // the file's new end (or the disk's error).
+//
+// Entering a window's pages into the page tables, and taking them out again,
+// costs the reader a third of its time.  A thread of its own does both, one
+// window ahead: while the reader scans a window, the next one is mapped and
+// its pages entered (a byte of each read, which lets the kernel enter the
+// pages around it too; MADV_POPULATE_READ was measured slower), and the one
+// before is unmapped.  The reader only ever takes a finished mapping, the
+// bytes themselves never pass between threads, and the thread blocks every
+// signal but its own faults, so that breaks and the hold of the commit stay
+// the reader's.  A file cut meanwhile faults in the thread, which gives the
+// window up; the reader then finds the cut as it always did.
 
 namespace {
 
@@ -305,20 +321,41 @@ std::size_t gPageSize = 0;
 struct sigaction gBusBefore {};
 bool gBusHandled = false;
 
+// The window being entered ahead by the thread that does it (WindowAhead),
+// for the fault handler.
+std::atomic<const char*> gAheadBase{nullptr};
+std::atomic<std::size_t> gAheadLength{0};
+volatile std::sig_atomic_t gAheadFaulted = 0;
+
+// A zero page in place of the one at `at`.
+bool ZeroPage(const char* at) {
+  auto page = reinterpret_cast<std::uintptr_t>(at) & ~(std::uintptr_t{gPageSize} - 1);
+  return ::mmap(reinterpret_cast<void*>(page), gPageSize, PROT_READ,
+                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
+}
+
 // A page of the window that is the file's no longer (cut, or lost to a disk
 // error) is replaced by zeros, so that the block being scanned can be
 // finished; the next block tells what happened.  Any other fault is left to
 // the handler there was before (or the default), by running the faulting
-// access once more.
+// access once more.  A fault in the window being entered ahead is that
+// thread's: it is told that the file was cut.
 void OnBusFault(int signal, siginfo_t* info, void*) {
   char* at = static_cast<char*>(info->si_addr);
-  char* base = gInPlace.base;
-  if (info->si_code > 0 && base != nullptr && at >= base && at < base + gInPlace.length) {
-    auto page = reinterpret_cast<std::uintptr_t>(at) & ~(std::uintptr_t{gPageSize} - 1);
-    if (::mmap(reinterpret_cast<void*>(page), gPageSize, PROT_READ,
-               MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-      gInPlaceFaulted = 1;
-      return;
+  if (info->si_code > 0) {
+    const char* ahead = gAheadBase.load(std::memory_order_acquire);
+    if (ahead != nullptr && at >= ahead &&
+        at < ahead + gAheadLength.load(std::memory_order_relaxed)) {
+      if (ZeroPage(at)) {
+        gAheadFaulted = 1;
+        return;
+      }
+    } else {
+      char* base = gInPlace.base;
+      if (base != nullptr && at >= base && at < base + gInPlace.length && ZeroPage(at)) {
+        gInPlaceFaulted = 1;
+        return;
+      }
     }
   }
   ::sigaction(SIGBUS, &gBusBefore, nullptr);
@@ -351,12 +388,172 @@ bool OnLocalDisk(int fd) {
 #endif
 }
 
+// The thread that maps the next window and unmaps the last one.  Made at
+// the first window and kept to the end of the process (never destroyed, so
+// that no destructor runs while it waits).
+class WindowAhead {
+ public:
+  // The next window of fd at start, length bytes, to be mapped and entered.
+  void Ask(int fd, std::uint64_t start, std::size_t length) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (state_ != kIdle) return;  // one at a time
+    job_ = {fd, start, length, nullptr};
+    state_ = kAsked;
+    cv_.notify_all();
+  }
+  // The window of fd at start when it was asked for (waiting until it is
+  // made), else null.  Another window asked for is given up.
+  char* Take(int fd, std::uint64_t start, std::size_t length) {
+    std::unique_lock<std::mutex> lock(mu_);
+    const bool asked = job_.fd == fd && job_.start == start && job_.length == length;
+    if (!asked) {
+      GiveUpJobLocked(lock);
+      return nullptr;
+    }
+    if (state_ == kIdle) return nullptr;
+    cv_.wait(lock, [this] { return state_ == kReady; });
+    state_ = kIdle;
+    return job_.base;
+  }
+  // Whatever was asked for fd is given up; the thread no longer uses fd
+  // when this returns (fd may then be closed and its number used again).
+  void Forget(int fd) {
+    std::unique_lock<std::mutex> lock(mu_);
+    if (job_.fd == fd) GiveUpJobLocked(lock);
+  }
+  // A window done with: unmapped by the thread.
+  void GiveUp(char* base, std::size_t length) {
+    std::lock_guard<std::mutex> lock(mu_);
+    GiveUpLocked(base, length);
+  }
+  // For tests: a job asked for waits while held.
+  void Hold(bool hold) {
+    std::lock_guard<std::mutex> lock(mu_);
+    held_ = hold;
+    cv_.notify_all();
+  }
+  // For tests: until the thread has nothing left to do.
+  void WaitIdle() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [this] { return state_ != kAsked && state_ != kBusy && dropCount_ == 0; });
+  }
+
+  static WindowAhead* Get() {
+    static WindowAhead* ahead = Start();
+    return ahead;
+  }
+
+ private:
+  struct Window {
+    int fd = -1;
+    std::uint64_t start = 0;
+    std::size_t length = 0;
+    char* base = nullptr;
+  };
+  enum State { kIdle, kAsked, kBusy, kReady };
+
+  static WindowAhead* Start() {
+    auto* a = new WindowAhead;
+    sigset_t all, before;
+    sigfillset(&all);
+    // A fault of its own must reach it: a blocked one would end the process.
+    sigdelset(&all, SIGBUS);
+    sigdelset(&all, SIGSEGV);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);  // the new thread inherits it
+    try {
+      std::thread(&WindowAhead::Run, a).detach();
+    } catch (...) {
+      delete a;  // no thread: the reader maps its windows itself
+      a = nullptr;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return a;
+  }
+
+  // The job, not yet begun, is dropped; begun, it is waited for and its
+  // window unmapped.
+  void GiveUpJobLocked(std::unique_lock<std::mutex>& lock) {
+    if (state_ == kBusy || state_ == kReady) {
+      cv_.wait(lock, [this] { return state_ == kReady; });
+      GiveUpLocked(job_.base, job_.length);
+    }
+    state_ = kIdle;
+    job_ = Window{};
+  }
+
+  void GiveUpLocked(char* base, std::size_t length) {
+    if (base == nullptr) return;
+    if (dropCount_ == std::size(drop_)) {
+      ::munmap(base, length);  // the thread is behind: done here
+      return;
+    }
+    drop_[dropCount_++] = {-1, 0, length, base};
+    cv_.notify_all();
+  }
+
+  // Reads a byte of each page, so that the kernel enters the pages (and
+  // those around them) now.  False when a page is beyond the file's end:
+  // the file was cut since it was measured.
+  static bool Touch(const char* base, std::size_t length) {
+    gAheadFaulted = 0;
+    gAheadLength.store(length, std::memory_order_relaxed);
+    gAheadBase.store(base, std::memory_order_release);
+    const volatile char* p = base;
+    for (std::size_t i = 0; i < length && gAheadFaulted == 0; i += gPageSize) (void)p[i];
+    gAheadBase.store(nullptr, std::memory_order_release);
+    return gAheadFaulted == 0;
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [this] { return (state_ == kAsked && !held_) || dropCount_ != 0; });
+      if (dropCount_ != 0) {
+        Window w = drop_[--dropCount_];
+        lock.unlock();
+        ::munmap(w.base, w.length);
+        lock.lock();
+        if (dropCount_ == 0) cv_.notify_all();
+        continue;
+      }
+      state_ = kBusy;
+      Window w = job_;
+      lock.unlock();
+      void* m = ::mmap(nullptr, w.length, PROT_READ, MAP_SHARED, w.fd, static_cast<off_t>(w.start));
+      if (m != MAP_FAILED) {
+        // A log cold on the disk is read ahead as read() would read it.
+        ::madvise(m, w.length, MADV_SEQUENTIAL);
+        if (!Touch(static_cast<const char*>(m), w.length)) {
+          ::munmap(m, w.length);  // cut meanwhile: the reader finds out itself
+          m = MAP_FAILED;
+        }
+      }
+      lock.lock();
+      job_.base = m == MAP_FAILED ? nullptr : static_cast<char*>(m);
+      state_ = kReady;
+      cv_.notify_all();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  State state_ = kIdle;
+  bool held_ = false;
+  Window job_;
+  Window drop_[4];
+  std::size_t dropCount_ = 0;
+};
+
 void DropWindow(InPlace& v) {
   if (v.base != nullptr) {
     char* base = v.base;
     std::size_t length = v.length;
     v.base = nullptr;  // first, for the fault handler
-    ::munmap(base, length);
+    if (WindowAhead* ahead = WindowAhead::Get()) {
+      ahead->GiveUp(base, length);
+    } else {
+      ::munmap(base, length);
+    }
   }
   gInPlaceFaulted = 0;
 }
@@ -364,12 +561,21 @@ void DropWindow(InPlace& v) {
 // From here on this file is read with read(), from where the window left it.
 bool StopInPlace(InPlace& v) {
   DropWindow(v);
+  if (WindowAhead* ahead = WindowAhead::Get()) ahead->Forget(v.fd);
   v.off = true;
   ::lseek(v.fd, static_cast<off_t>(v.next), SEEK_SET);
   return false;
 }
 
 }  // namespace
+
+void HoldWindowAhead(bool hold) {
+  if (WindowAhead* ahead = WindowAhead::Get()) ahead->Hold(hold);
+}
+
+void WaitForWindowAhead() {
+  if (WindowAhead* ahead = WindowAhead::Get()) ahead->WaitIdle();
+}
 
 bool HostPlatform::ReadInPlace(FileHandle h, std::size_t n, const char** data, std::size_t* got) {
   *data = nullptr;
@@ -406,13 +612,20 @@ bool HostPlatform::ReadInPlace(FileHandle h, std::size_t n, const char** data, s
       gBusHandled = ::sigaction(SIGBUS, &sa, &gBusBefore) == 0;
       if (!gBusHandled) return StopInPlace(v);
     }
-    void* m = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start));
-    if (m == MAP_FAILED) return StopInPlace(v);
-    // A log cold on the disk is read ahead as read() would read it.
-    ::madvise(m, length, MADV_SEQUENTIAL);
+    WindowAhead* ahead = WindowAhead::Get();
+    void* m = ahead != nullptr ? ahead->Take(fd, start, length) : nullptr;
+    if (m == nullptr) {
+      m = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start));
+      if (m == MAP_FAILED) return StopInPlace(v);
+      // A log cold on the disk is read ahead as read() would read it.
+      ::madvise(m, length, MADV_SEQUENTIAL);
+    }
     v.start = start;
     v.length = length;
     v.base = static_cast<char*>(m);
+    // The window after this one, while this one is read.
+    if (ahead != nullptr && size >= start + kWindow + length)
+      ahead->Ask(fd, start + kWindow, length);
   }
   const std::size_t left = static_cast<std::size_t>(v.start + kWindow - v.next);
   *got = n < left ? n : left;
@@ -994,6 +1207,7 @@ int HostPlatform::Write(FileHandle h, const char* data, std::size_t n) {
 int HostPlatform::Close(FileHandle h) {
   if (gInPlace.fd == static_cast<int>(h)) {
     DropWindow(gInPlace);
+    if (WindowAhead* ahead = WindowAhead::Get()) ahead->Forget(gInPlace.fd);
     gInPlace = InPlace{};
   }
   if (::close(static_cast<int>(h)) != 0 && errno != EINTR) return DosErrorFromErrno(errno, true);

@@ -395,8 +395,82 @@ TEST_F(ReadInPlaceTest, OneFileAtATime) {
   EXPECT_EQ(sys_.Close(hb), 0);
 }
 
+// The window after the one being read is made ahead by a thread of its own.
+// Held, the thread leaves the window asked for until the test lets it go.
+class HeldWindowAhead {
+ public:
+  HeldWindowAhead() { HoldWindowAhead(true); }
+  ~HeldWindowAhead() { Release(); }
+  void Release() {
+    HoldWindowAhead(false);
+    WaitForWindowAhead();
+  }
+};
+
+// A window made ahead of a file cut since (made before the cut, or begun
+// after it and faulting in the thread) is never shown: the reader finds the
+// file's end, or what the file holds when it grew again.
+TEST_F(ReadInPlaceTest, WindowAheadOfACutFileIsNotShown) {
+  const std::size_t size = 12 * kMiB;
+  for (bool madeBefore : {true, false}) {
+    for (bool grownAgain : {false, true}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "made before the cut " << madeBefore << ", grown again " << grownAgain);
+      taken.clear();
+      inPlace = 0;
+      const std::string file = Numbered(size);
+      MakeFile("cut.log", file);
+      HeldWindowAhead hold;
+      FileHandle h = Open("cut.log");
+      ASSERT_TRUE(Take(h, file));  // the first window, the second asked for
+      if (madeBefore) hold.Release();
+      ASSERT_EQ(::truncate(Path("cut.log").c_str(), 0), 0);
+      hold.Release();
+      std::string now;
+      if (grownAgain) {
+        now = Numbered(size, 5);
+        MakeFile("cut.log", now);
+      }
+      // The block taken stays; after it, what the file holds now.
+      const std::string expect = file.substr(0, kBlock) + (grownAgain ? now.substr(kBlock) : "");
+      TakeAll(h, expect);
+      EXPECT_EQ(sys_.Close(h), 0);
+      EXPECT_EQ(taken, expect);
+    }
+  }
+}
+
+// A file closed while its next window is made: a file opened after it under
+// the same handle number is shown its own bytes.
+TEST_F(ReadInPlaceTest, WindowAheadOfAClosedFileIsNotShownForTheNext) {
+  const std::string a = Numbered(12 * kMiB), b = Numbered(12 * kMiB, 7);
+  MakeFile("a.log", a);
+  MakeFile("b.log", b);
+  FileHandle ha = Open("a.log");
+  ASSERT_TRUE(Take(ha, a));
+  WaitForWindowAhead();  // a's second window made
+  EXPECT_EQ(sys_.Close(ha), 0);
+  // Nothing of a closed file stays mapped once the thread is done.
+  WaitForWindowAhead();
+  {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+      EXPECT_EQ(line.find(Path("a.log")), std::string::npos) << line;
+  }
+  taken.clear();
+  inPlace = 0;
+  FileHandle hb = Open("b.log");
+  ASSERT_EQ(hb, ha);  // the number is used again
+  TakeAll(hb, b);
+  EXPECT_EQ(taken, b);
+  EXPECT_GE(inPlace, 2 * kInPlaceWindow);
+  EXPECT_EQ(sys_.Close(hb), 0);
+}
+
 // A break that came meanwhile ends the run at a block in place, as at a read.
 TEST_F(ReadInPlaceTest, PendingBreakEndsTheRun) {
+  // The process has the window thread by now: the child is started anew.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   MakeFile("big.log", Numbered(9 * kMiB));
   EXPECT_EXIT(
       {
@@ -414,6 +488,7 @@ TEST_F(ReadInPlaceTest, PendingBreakEndsTheRun) {
 // A bus fault outside the window is not taken for a cut log: it ends the
 // process as it would have.
 TEST_F(ReadInPlaceTest, OtherBusFaultsAreLeftAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string file = Numbered(9 * kMiB);
   MakeFile("big.log", file);
   MakeFile("other", std::string(8192, 'o'));
