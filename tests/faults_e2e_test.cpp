@@ -174,41 +174,49 @@ TEST(FaultsE2E, UnreadableLogsAreSkippedAndNamed) {
   }
 }
 
-// Another process changes the log while the run is in the middle of it
-// (held after its first block): appending a session, or cutting the file to
-// nothing.  The run goes on to the log's new end: an appended session is
-// listed; after the cut there is nothing more to read.  Both bulletins are whole.
+// Another process changes the log while the run is in the middle of it:
+// appending a session, or cutting the file to nothing.  The run goes on to
+// the log's new end: an appended session is listed; after the cut there is
+// nothing more to read.  Both bulletins are whole.  A log of 1 MB is read
+// block by block and held after its first block; a log of 13 MB is looked
+// at through windows of 4 MB, the next one mapped ahead by a thread of its
+// own, and is held as that thread maps the third window (asked for once the
+// first window is read: the run's first session is then in hand).
 TEST(FaultsE2E, LogChangedWhileRead) {
   enum class Change { kAppend, kTruncate };
-  // A first session, then 1 MB of another day's lines: more than the
-  // reader's first block.
-  std::string log = Session("Erster", "01:00");
-  std::string line = "+ " + OtherDayStamp() + " 12:00:00 MAIL  RECV 0000FFFE.MO1 (1 bytes)\r\n";
-  while (log.size() < (1u << 20)) log += line;
-  for (const std::string& bin : kBoth) {
-    for (Change change : {Change::kAppend, Change::kTruncate}) {
-      SCOPED_TRACE(bin + (change == Change::kAppend ? ", appended" : ", truncated"));
-      Install s;
-      s.Config();
-      std::string logPath = s.dir / "logs/LINE1.LOG";
-      WriteFile(logPath, log);
-      CallHold hold("LINE1.LOG", "read", 2);
-      const auto [held, r] = RunHeld(bin, s.dir.path(), hold, [&] {
-        if (change == Change::kAppend) {
-          std::ofstream f(logPath, std::ios::binary | std::ios::app);
-          f << Session("Nachzuegler", "02:00");
-        } else {
-          EXPECT_EQ(truncate(logPath.c_str(), 0), 0);
-        }
-      });
-      ASSERT_TRUE(held);
-      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-      EXPECT_EQ(r.err, "");
-      std::string in = ReadFile(s.In());
-      ExpectWellFormed(in, "inbound");
-      ExpectWellFormed(ReadFile(s.Out()), "outbound");
-      EXPECT_NE(in.find("Erster"), std::string::npos) << in;
-      EXPECT_EQ(in.find("Nachzuegler") != std::string::npos, change == Change::kAppend) << in;
+  for (std::size_t size : {std::size_t{1} << 20, std::size_t{13} << 20}) {
+    // A first session, then another day's lines: more than the reader's
+    // first block, or than three windows.
+    std::string log = Session("Erster", "01:00");
+    std::string line = "+ " + OtherDayStamp() + " 12:00:00 MAIL  RECV 0000FFFE.MO1 (1 bytes)\r\n";
+    while (log.size() < size) log += line;
+    for (const std::string& bin : kBoth) {
+      for (Change change : {Change::kAppend, Change::kTruncate}) {
+        SCOPED_TRACE(bin + (change == Change::kAppend ? ", appended, " : ", truncated, ") +
+                     std::to_string(size) + " bytes");
+        Install s;
+        s.Config();
+        std::string logPath = s.dir / "logs/LINE1.LOG";
+        WriteFile(logPath, log);
+        const bool mapped = size > (std::size_t{4} << 20);
+        CallHold hold("LINE1.LOG", mapped ? "mmap" : "read", mapped ? 3 : 2);
+        const auto [held, r] = RunHeld(bin, s.dir.path(), hold, [&] {
+          if (change == Change::kAppend) {
+            std::ofstream f(logPath, std::ios::binary | std::ios::app);
+            f << Session("Nachzuegler", "02:00");
+          } else {
+            EXPECT_EQ(truncate(logPath.c_str(), 0), 0);
+          }
+        });
+        ASSERT_TRUE(held);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        std::string in = ReadFile(s.In());
+        ExpectWellFormed(in, "inbound");
+        ExpectWellFormed(ReadFile(s.Out()), "outbound");
+        EXPECT_NE(in.find("Erster"), std::string::npos) << in;
+        EXPECT_EQ(in.find("Nachzuegler") != std::string::npos, change == Change::kAppend) << in;
+      }
     }
   }
 }

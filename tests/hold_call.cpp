@@ -8,9 +8,9 @@
 //   MIVOK_HOLD_NAME   the file's name (its last path component, as written;
 //                     a final "*" stands for any end, as for a new file
 //                     named after the process)
-//   MIVOK_HOLD_CALL   "open", "read", "write" or "rename" (default "read"); a
-//                     rename is held once it is done, and is matched by its
-//                     new name
+//   MIVOK_HOLD_CALL   "open", "read", "write", "mmap" or "rename" (default
+//                     "read"); a rename is held once it is done, and is
+//                     matched by its new name; an mmap in any thread
 //   MIVOK_HOLD_COUNT  which of the calls on that file to hold, 1-based (default 1)
 //   MIVOK_HOLD_DIR    a directory holding the FIFO "release", made by the test
 // Besides, with MIVOK_TRACE_FILE set, it appends a line to that file for
@@ -30,9 +30,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -42,8 +44,10 @@
 
 namespace {
 
-int gCalls = 0;  // calls of the chosen kind on the named file so far
-bool gDone = false;
+// Calls of the chosen kind on the named file so far; a large log is mapped
+// by two threads.
+std::atomic<int> gCalls{0};
+std::atomic<bool> gDone{false};
 
 const char* Env(const char* name) {
   const char* v = std::getenv(name);
@@ -247,6 +251,12 @@ ssize_t read(int fd, void* buf, size_t n) {
 ssize_t __read_chk(int fd, void* buf, size_t n, size_t size) {
   if (!MayUse("read", fd)) return -1;
   return Next<ssize_t (*)(int, void*, size_t, size_t)>("__read_chk")(fd, buf, n, size);
+}
+
+void* mmap(void* addr, size_t n, int prot, int flags, int fd, off_t off) {
+  if (fd >= 0 && !MayUse("mmap", fd)) return MAP_FAILED;
+  return Next<void* (*)(void*, size_t, int, int, int, off_t)>("mmap")(addr, n, prot, flags, fd,
+                                                                      off);
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {

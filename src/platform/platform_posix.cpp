@@ -623,6 +623,11 @@ bool HostPlatform::ReadInPlace(FileHandle h, std::size_t n, const char** data, s
     v.start = start;
     v.length = length;
     v.base = static_cast<char*>(m);
+    // The file may have been cut while the window was waited for.
+    if (ahead != nullptr &&
+        (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < start + length)) {
+      return StopInPlace(v);
+    }
     // The window after this one, while this one is read.
     if (ahead != nullptr && size >= start + kWindow + length)
       ahead->Ask(fd, start + kWindow, length);
