@@ -503,9 +503,11 @@ TEST_F(ReadInPlaceTest, OtherBusFaultsAreLeftAlone) {
         if (::truncate(Path("other").c_str(), 0) != 0) std::_Exit(4);
         std::_Exit(p[0]);  // faults
       },
-      // Exit code 1: a sanitizer's handler that was there before reported it.
+      // Exit code 1 (AddressSanitizer) or 66 (ThreadSanitizer): a sanitizer's
+      // handler that was there before reported it.
       [](int status) {
-        return WIFSIGNALED(status) ? WTERMSIG(status) == SIGBUS : WEXITSTATUS(status) == 1;
+        return WIFSIGNALED(status) ? WTERMSIG(status) == SIGBUS
+                                   : WEXITSTATUS(status) == 1 || WEXITSTATUS(status) == 66;
       },
       "");
 }
