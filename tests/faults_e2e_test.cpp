@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -457,6 +458,36 @@ TEST(FaultsE2E, SignalsEndTheRunAndKeepYesterdaysBulletins) {
         EXPECT_EQ(Entries(s.dir / "out"), (std::vector<std::string>{"IN.BBS", "OUT.BBS"}));
       }
     }
+  }
+}
+
+// Another run puts its bulletin in place just as this one reads back where
+// the bulletin's name leads (held between the open and the reading of the
+// name): the kernel then names the file opened "IN.BBS (deleted)", which is
+// no name to write to, and the name is asked for again.  A file that
+// happens to be called so is another file and stays as it is.
+TEST(FaultsE2E, BulletinReplacedWhileItsNameIsReadBack) {
+  for (bool namesake : {false, true}) {
+    SCOPED_TRACE(namesake ? "a file named as the kernel names the old one" : "no such file");
+    Install s;
+    s.OneLine(Day(3));
+    WriteFile(s.In(), "yesterday in");
+    const std::string deleted = s.In() + " (deleted)";
+    if (namesake) WriteFile(deleted, "another file");
+    CallHold hold("IN.BBS", "readlink", 1);
+    const auto [held, r] = RunHeld(MivokBin(), s.dir.path(), hold, [&] {
+      WriteFile(s.dir / "out/other", "another run's in");
+      ASSERT_EQ(std::rename((s.dir / "out/other").c_str(), s.In().c_str()), 0);
+    });
+    ASSERT_TRUE(held);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    ExpectWellFormed(ReadFile(s.In()), "inbound");
+    std::vector<std::string> expected = {"IN.BBS", "OUT.BBS"};
+    if (namesake) {
+      expected.insert(expected.begin() + 1, "IN.BBS (deleted)");
+      EXPECT_EQ(ReadFile(deleted), "another file");
+    }
+    EXPECT_EQ(Entries(s.dir / "out"), expected);
   }
 }
 

@@ -55,9 +55,10 @@ std::string OtherDayStamp();
 // is surely in the middle of its work: send it a break, or change the file.
 class CallHold {
  public:
-  // call: "open", "read", "write", "mmap" or "rename" (held once done,
-  // matched by the new name); count: which of those calls on the file,
-  // 1-based.  A fileName ending in "*" stands for every name it begins.
+  // call: "open", "read", "write", "mmap", "rename" (held once done,
+  // matched by the new name) or "readlink" (of /proc/self/fd/N, N open on
+  // the file); count: which of those calls on the file, 1-based.  A fileName
+  // ending in "*" stands for every name it begins.
   CallHold(const std::string& fileName, const std::string& call, int count = 1);
   ~CallHold();
   CallHold(const CallHold&) = delete;

@@ -8,9 +8,12 @@
 //   MIVOK_HOLD_NAME   the file's name (its last path component, as written;
 //                     a final "*" stands for any end, as for a new file
 //                     named after the process)
-//   MIVOK_HOLD_CALL   "open", "read", "write", "mmap" or "rename" (default
-//                     "read"); a rename is held once it is done, and is
-//                     matched by its new name; an mmap in any thread
+//   MIVOK_HOLD_CALL   "open", "read", "write", "mmap", "rename" or "readlink"
+//                     (default "read"); a rename is held once it is done, and
+//                     is matched by its new name; an mmap in any thread; a
+//                     readlink is one of /proc/self/fd/N, held where N is open
+//                     on the file, so the file can be replaced between an open
+//                     and the reading back of its name
 //   MIVOK_HOLD_COUNT  which of the calls on that file to hold, 1-based (default 1)
 //   MIVOK_HOLD_DIR    a directory holding the FIFO "release", made by the test
 // Besides, with MIVOK_TRACE_FILE set, it appends a line to that file for
@@ -73,10 +76,20 @@ bool NameMatches(const char* path, const char* wanted = "MIVOK_HOLD_NAME") {
   return name == want;
 }
 
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+// The C library's readlink: this library's own is watched.
+ssize_t RealReadlink(const char* path, char* buf, std::size_t size) {
+  return Next<ssize_t (*)(const char*, char*, std::size_t)>("readlink")(path, buf, size);
+}
+
 bool FdMatches(int fd, const char* wanted = "MIVOK_HOLD_NAME") {
   char link[64], target[4096];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = ::readlink(link, target, sizeof target - 1);
+  ssize_t n = RealReadlink(link, target, sizeof target - 1);
   if (n <= 0) return false;
   target[n] = '\0';
   return NameMatches(target, wanted);
@@ -129,11 +142,6 @@ bool MaybeHold() {
   return released;
 }
 
-template <typename F>
-F Next(const char* name) {
-  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
-}
-
 // Holds the call if it is the chosen one; false, with errno EINTR, when a
 // signal ended the hold and the call is to fail.
 bool GoOn() {
@@ -173,7 +181,7 @@ std::string_view LastComponent(const char* path) {
 std::string_view FdName(int fd, char* buf, std::size_t size) {
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = ::readlink(link, buf, size - 1);
+  ssize_t n = RealReadlink(link, buf, size - 1);
   if (n <= 0) return "?";
   buf[n] = '\0';
   return LastComponent(buf);
@@ -274,6 +282,23 @@ int fdatasync(int fd) {
   char buf[4096];
   Trace("fdatasync", FdName(fd, buf, sizeof buf));
   return Next<int (*)(int)>("fdatasync")(fd);
+}
+
+ssize_t readlink(const char* path, char* buf, size_t size) {
+  int fd = -1;
+  char end = 0;
+  if (Watching("readlink") && std::sscanf(path, "/proc/self/fd/%d%c", &fd, &end) == 1 &&
+      FdMatches(fd) && !GoOn()) {
+    return -1;
+  }
+  return RealReadlink(path, buf, size);
+}
+
+ssize_t __readlink_chk(const char* path, char* buf, size_t size, size_t room) {
+  using Checked = ssize_t (*)(const char*, char*, size_t, size_t);
+  // A buffer too small is the C library's to report.
+  if (size > room) return Next<Checked>("__readlink_chk")(path, buf, size, room);
+  return readlink(path, buf, size);
 }
 
 int close(int fd) {

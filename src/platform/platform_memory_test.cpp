@@ -363,6 +363,46 @@ TEST_F(MemoryPlatformTest, APlannedRenameHitsTheFileItReplaces) {
   }
 }
 
+// A second name for a file, as a hard link gives one: the same bytes under
+// both names.  A name already taken, a directory, a missing file or a
+// missing directory get the error a file system gives and change nothing.
+TEST_F(MemoryPlatformTest, ASecondNameIsTheSameFileWhereTheNameIsFree) {
+  const struct {
+    const char* existing;
+    const char* newName;
+    int result;
+  } cases[] = {
+      {"C:\\OUT\\A.TXT", "c:/out/b.txt", kErrAccessDenied},
+      {"C:\\OUT\\SUB", "C:\\OUT\\SUB.OLD", kErrAccessDenied},
+      {"C:\\OUT\\SUB", "C:\\OUT\\B.TXT", kErrAccessDenied},
+      {"C:\\OUT\\NONE.TXT", "C:\\OUT\\NONE.OLD", kErrFileNotFound},
+      {"C:\\OUT\\A.TXT", "C:\\NODIR\\A.OLD", kErrPathNotFound},
+      // Last: the file then has two names.
+      {"C:\\OUT\\A.TXT", "C:\\OUT\\A.OLD", kErrNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.existing) + " as " + c.newName);
+    for (const std::string& f : sys.Files("C:\\OUT")) sys.Remove(f);
+    sys.AddDirectory("C:\\OUT\\SUB");
+    sys.AddFile("C:\\OUT\\A.TXT", "a");
+    sys.AddFile("C:\\OUT\\B.TXT", "b");
+    EXPECT_EQ(sys.Link(c.existing, c.newName), c.result);
+    EXPECT_EQ(sys.Contents("C:\\OUT\\A.TXT"), "a");
+    EXPECT_EQ(sys.Contents("C:\\OUT\\B.TXT"), "b");
+    FileIdentity a, b;
+    ASSERT_EQ(sys.Identify("C:\\OUT\\A.TXT", &a), kErrNone);
+    if (c.result == kErrNone) {
+      ASSERT_EQ(sys.Identify(c.newName, &b), kErrNone);
+      EXPECT_EQ(b.index, a.index);
+      EXPECT_EQ(sys.Contents(c.newName), "a");
+    } else {
+      ASSERT_EQ(sys.Identify("C:\\OUT\\B.TXT", &b), kErrNone);
+      EXPECT_NE(b.index, a.index);
+      EXPECT_EQ(sys.Files("C:\\OUT").size(), 2u);
+    }
+  }
+}
+
 TEST_F(MemoryPlatformTest, FailedCallsChangeNothing) {
   sys.AddFile("C:\\A.TXT", "a", kAttrHidden);
   sys.AddFile("C:\\B.TXT", "b");
