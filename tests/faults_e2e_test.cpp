@@ -533,6 +533,37 @@ TEST(FaultsE2E, OverlappingRunsLeaveWholeBulletins) {
   }
 }
 
+// Where no /proc is mounted (a chroot, a container without it), the names
+// the bulletins lead to are resolved without it: the run writes the same
+// bulletins, in place of yesterday's or new.
+TEST(FaultsE2E, BulletinsAreTheSameWithoutProc) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no mount namespace to hide /proc in (unshare -rm)";
+  }
+  for (const std::string& bin : kBoth) {
+    for (bool yesterday : {false, true}) {
+      SCOPED_TRACE(bin + (yesterday ? ", yesterday's bulletins there" : ", no bulletins yet"));
+      Install plain, s;
+      plain.OneLine(Day(30));
+      s.OneLine(Day(30));
+      ASSERT_EQ(RunIn(bin, plain.dir.path()).exitCode, 0);
+      if (yesterday) {
+        WriteFile(s.In(), "yesterday in");
+        WriteFile(s.Out(), "yesterday out");
+      }
+      const std::string script =
+          "mount -t tmpfs tmpfs /proc && test ! -e /proc/self && exec '" + bin + "' > screen";
+      ASSERT_EQ(std::system(
+                    ("cd '" + s.dir.path() + "' && unshare -rm sh -c \"" + script + "\"").c_str()),
+                0)
+          << ReadFile(s.dir / "screen");
+      EXPECT_TRUE(ReadFile(s.In()) == ReadFile(plain.In()));
+      EXPECT_TRUE(ReadFile(s.Out()) == ReadFile(plain.Out()));
+      EXPECT_EQ(Entries(s.dir / "out"), (std::vector<std::string>{"IN.BBS", "OUT.BBS"}));
+    }
+  }
+}
+
 // A full disk (a small file system of its own) while today's bulletins are
 // written: the run ends with 101 and yesterday's bulletins stay whole.
 TEST(FaultsE2E, FullDiskKeepsYesterdaysBulletins) {

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +168,45 @@ TEST_F(PosixPlatformTest, ReplacementThatCannotBeRenamedLeavesNoTemporaryFile) {
     entries.push_back(e.path().filename().string());
   EXPECT_EQ(entries, std::vector<std::string>{"IN.BBS"});
   EXPECT_EQ(Contents("IN.BBS/KEEP"), "k");
+}
+
+// A new file's full name, as the kernel resolves it, must fit in a path of
+// 4095 bytes: one byte more is "path not found" and nothing is made, never
+// a file of a name cut short.  A relative name in a deep working directory
+// gets there with few bytes of its own.
+TEST_F(PosixPlatformTest, ANewFileWhoseFullNameIsTooLongIsNotMade) {
+  std::string deep = dir_;
+  char* real = ::realpath(dir_.c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  std::size_t used = std::strlen(real);
+  std::free(real);
+  while (used < 3841) {
+    deep += "/" + std::string(200, 'd');
+    used += 201;
+    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+  }
+  ASSERT_LE(used, 3841u + 200u);
+  const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(back, 0);
+  ASSERT_EQ(::chdir(deep.c_str()), 0);
+  // "<directory>/<name>": 4095 bytes, and 4096.
+  const std::string fits(4095 - used - 1, 'n'), over(4096 - used - 1, 'n');
+  FileHandle h = kNoFile;
+  EXPECT_EQ(sys_.CreateReplacement(over, &h), kErrPathNotFound);
+  std::vector<std::string> made;
+  for (const auto& e : std::filesystem::directory_iterator(deep))
+    made.push_back(e.path().filename().string());
+  EXPECT_EQ(made, std::vector<std::string>{});
+  ASSERT_EQ(sys_.CreateReplacement(fits, &h), kErrNone);
+  ASSERT_EQ(sys_.Write(h, "new", 3), kErrNone);
+  bool inPlace = true;
+  EXPECT_EQ(CommitReplacement(sys_, h, &inPlace), kErrNone);
+  made.clear();
+  for (const auto& e : std::filesystem::directory_iterator(deep))
+    made.push_back(e.path().filename().string());
+  EXPECT_EQ(made, std::vector<std::string>{fits});
+  EXPECT_EQ(::fchdir(back), 0);
+  ::close(back);
 }
 
 // A new file or second name "NAME.mivok-PID[-K].tmp" (".old") that a run

@@ -135,6 +135,25 @@ TEST_F(ReplaceSetTest, FailuresBeforeTheRenamesChangeNothing) {
   }
 }
 
+// A directory that may not be written to (its files may be, and go in
+// place) takes no journal: the set goes without one.  Any other failure to
+// make the journal keeps the old set (above).
+TEST_F(ReplaceSetTest, ADirectoryThatRefusesTheJournalGoesWithoutOne) {
+  for (int refusal : {kErrAccessDenied, kErrWriteProtected}) {
+    SCOPED_TRACE(refusal);
+    SetUp();
+    WriteToday();
+    sys.plan.Clear();
+    sys.plan.Fail(Op::kCreate, 1, refusal, Path(".mivok-1.jnl"));
+    bool inPlace[8];
+    const CommitResult r = Commit(inPlace);
+    EXPECT_EQ(r.error, kErrNone);
+    EXPECT_EQ(std::string(r.journal.view()), "");
+    sys.plan.Clear();
+    ExpectWhole(true);
+  }
+}
+
 // Where no second name can be made (a file system without links), the old
 // file is copied; where not even that works, nothing is replaced.
 TEST_F(ReplaceSetTest, SecondNamesAreCopiesWhereLinksFail) {
