@@ -262,7 +262,9 @@ HeldRun RunHeld(const std::string& bin, const std::string& cwd, CallHold& hold,
 HeldRun RunHeldAndSignal(const std::string& bin, const std::string& cwd, CallHold& hold,
                          int signal) {
   return RunUnderHold(bin, cwd, hold, [&] {
-    const bool sent = kill(hold.HeldPid(), signal) == 0;
+    // No number read (0) would signal the test's own process group.
+    const int pid = hold.HeldPid();
+    const bool sent = pid > 0 && kill(pid, signal) == 0;
     EXPECT_TRUE(sent) << "signal " << signal << " to the held program: " << std::strerror(errno);
     return !sent;  // a signal that did not go out lets the program go on
   });

@@ -72,7 +72,8 @@ class CallHold {
   bool WaitHeld();
   // Lets the held call go on as if nothing had happened.
   void Release();
-  // The process number of the held program (after WaitHeld).
+  // The process number of the held program (after WaitHeld); 0 when none
+  // could be read, which is no number to send a signal to.
   int HeldPid() const;
 
  private:

@@ -105,8 +105,12 @@ TEST(WholeSetE2E, SignalsDuringTheRenamesWaitForTheLast) {
       Bbs b;
       b.Yesterday();
       CallHold hold("*", "rename", rename);
-      const auto [held, r] = RunHeld(MivokBin(), b.dir.path(), hold,
-                                     [&] { ASSERT_EQ(kill(hold.HeldPid(), signal), 0); });
+      const auto [held, r] = RunHeld(MivokBin(), b.dir.path(), hold, [&] {
+        // 0 would signal the test's own process group.
+        const int pid = hold.HeldPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(kill(pid, signal), 0);
+      });
       ASSERT_TRUE(held);
       if (signal == SIGINT) {
         EXPECT_EQ(r.exitCode, 255) << r.out;

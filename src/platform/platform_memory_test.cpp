@@ -363,6 +363,44 @@ TEST_F(MemoryPlatformTest, APlannedRenameHitsTheFileItReplaces) {
   }
 }
 
+// Blocks are handed out in place only where the plan asks for it, while
+// more than the slack follows them; the rest of the file is read.  Either
+// way every byte comes out once, in order.
+TEST_F(MemoryPlatformTest, BlocksComeInPlaceOnlyWhenPlanned) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>('a' + i % 26);
+  for (bool planned : {false, true}) {
+    SCOPED_TRACE(planned ? "planned" : "not planned");
+    sys.plan.Clear();
+    sys.AddFile("C:\\BIG.LOG", bytes);
+    sys.plan.ShortReads({300});
+    if (planned) sys.plan.InPlace();
+    FileHandle h = kNoFile;
+    ASSERT_EQ(sys.OpenRead("C:\\BIG.LOG", &h), kErrNone);
+    std::string out;
+    int inPlace = 0;
+    const char* data = nullptr;
+    std::size_t got = 0;
+    while (sys.ReadInPlace(h, 4096, &data, &got)) {
+      ++inPlace;
+      ASSERT_EQ(got, 300u);
+      // The block and the slack after it.
+      EXPECT_EQ(std::string(data, got + kInPlaceSlack),
+                bytes.substr(out.size(), got + kInPlaceSlack));
+      out.append(data, got);
+    }
+    // 0-300 and 300-600 leave more than the slack; 600-900 would not.
+    EXPECT_EQ(inPlace, planned ? 2 : 0);
+    char buf[4096];
+    while (sys.Read(h, buf, sizeof buf, &got) == kErrNone && got > 0) {
+      out.append(buf, got);
+      EXPECT_FALSE(sys.ReadInPlace(h, 4096, &data, &got));
+    }
+    EXPECT_EQ(out, bytes);
+    EXPECT_EQ(sys.Close(h), kErrNone);
+  }
+}
+
 // A second name for a file, as a hard link gives one: the same bytes under
 // both names.  A name already taken, a directory, a missing file or a
 // missing directory get the error a file system gives and change nothing.
