@@ -401,8 +401,8 @@ class WindowAhead {
     state_ = kAsked;
     cv_.notify_all();
   }
-  // The window of fd at start when it was asked for (waiting until it is
-  // made), else null.  Another window asked for is given up.
+  // The window of fd at start when it was asked for and is begun (waiting
+  // until it is made), else null.  Another window asked for is given up.
   char* Take(int fd, std::uint64_t start, std::size_t length) {
     std::unique_lock<std::mutex> lock(mu_);
     const bool asked = job_.fd == fd && job_.start == start && job_.length == length;
@@ -410,7 +410,12 @@ class WindowAhead {
       GiveUpJobLocked(lock);
       return nullptr;
     }
-    if (state_ == kIdle) return nullptr;
+    // Not begun yet (the other core is busy): the reader maps it sooner
+    // itself.  Begun, it is nearly done.
+    if (state_ == kIdle || state_ == kAsked) {
+      state_ = kIdle;
+      return nullptr;
+    }
     cv_.wait(lock, [this] { return state_ == kReady; });
     state_ = kIdle;
     return job_.base;
