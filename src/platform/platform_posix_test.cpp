@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -447,6 +448,57 @@ class HeldWindowAhead {
     WaitForWindowAhead();
   }
 };
+
+// The mappings of a file in this process, from /proc/self/maps: where each
+// lies and from which offset of the file.
+struct Mapping {
+  std::uintptr_t begin = 0, end = 0;
+  std::uint64_t offset = 0;
+};
+std::vector<Mapping> MappingsOf(const std::string& path) {
+  std::vector<Mapping> found;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.size() < path.size() ||
+        line.compare(line.size() - path.size(), path.size(), path) != 0)
+      continue;
+    Mapping m;
+    char perms[8];
+    unsigned long long b = 0, e = 0, off = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx %7s %llx", &b, &e, perms, &off) == 4) {
+      m.begin = static_cast<std::uintptr_t>(b);
+      m.end = static_cast<std::uintptr_t>(e);
+      m.offset = off;
+      found.push_back(m);
+    }
+  }
+  return found;
+}
+
+// While the first window is read, the second is made ahead; the reader then
+// takes that very mapping, and the first is unmapped.
+TEST_F(ReadInPlaceTest, TheNextWindowIsMadeAheadAndTaken) {
+  const std::string file = Numbered(12 * kMiB);
+  MakeFile("ahead.log", file);
+  FileHandle h = Open("ahead.log");
+  ASSERT_TRUE(Take(h, file));
+  WaitForWindowAhead();
+  std::vector<Mapping> maps = MappingsOf(Path("ahead.log"));
+  ASSERT_EQ(maps.size(), 2u);
+  const Mapping ahead = maps[0].offset == kInPlaceWindow ? maps[0] : maps[1];
+  ASSERT_EQ(ahead.offset, kInPlaceWindow);
+  const char* data = nullptr;
+  std::size_t got = 0;
+  while (taken.size() < kInPlaceWindow) ASSERT_TRUE(Take(h, file));
+  ASSERT_TRUE(sys_.ReadInPlace(h, kBlock, &data, &got));
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  EXPECT_TRUE(at >= ahead.begin && at + got <= ahead.end);
+  EXPECT_EQ(std::string(data, got), file.substr(kInPlaceWindow, got));
+  WaitForWindowAhead();
+  maps = MappingsOf(Path("ahead.log"));
+  for (const Mapping& m : maps) EXPECT_NE(m.offset, 0u) << "the first window is still mapped";
+  EXPECT_EQ(sys_.Close(h), 0);
+}
 
 // A window made ahead of a file cut since (made before the cut, or begun
 // after it and faulting in the thread) is never shown: the reader finds the
