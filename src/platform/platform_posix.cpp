@@ -488,8 +488,11 @@ class WindowAhead {
 
   void GiveUpLocked(char* base, std::size_t length) {
     if (base == nullptr) return;
+    // One window waits to be unmapped at most: with another, the thread is
+    // behind (the second core busy), and the reader unmaps it itself, so that
+    // no more than three windows' pages are ever held.
     if (dropCount_ == std::size(drop_)) {
-      ::munmap(base, length);  // the thread is behind: done here
+      ::munmap(base, length);
       return;
     }
     drop_[dropCount_++] = {-1, 0, length, base};
@@ -545,7 +548,7 @@ class WindowAhead {
   State state_ = kIdle;
   bool held_ = false;
   Window job_;
-  Window drop_[4];
+  Window drop_[1];
   std::size_t dropCount_ = 0;
 };
 
