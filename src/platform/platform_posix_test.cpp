@@ -500,6 +500,20 @@ TEST_F(ReadInPlaceTest, TheNextWindowIsMadeAheadAndTaken) {
   EXPECT_EQ(sys_.Close(h), 0);
 }
 
+// A thread that has not begun the next window when the reader needs it
+// (its core busy elsewhere) is not waited for: the reader maps the window
+// itself and reads on.
+TEST_F(ReadInPlaceTest, AWindowNotBegunIsMappedByTheReader) {
+  const std::string file = Numbered(13 * kMiB + 777);
+  MakeFile("busy.log", file);
+  HeldWindowAhead hold;
+  FileHandle h = Open("busy.log");
+  TakeAll(h, file);
+  EXPECT_EQ(taken, file);
+  EXPECT_GE(inPlace, 3 * kInPlaceWindow);
+  EXPECT_EQ(sys_.Close(h), 0);
+}
+
 // A window made ahead of a file cut since (made before the cut, or begun
 // after it and faulting in the thread) is never shown: the reader finds the
 // file's end, or what the file holds when it grew again.
