@@ -389,21 +389,28 @@ TEST_F(ReadInPlaceTest, FileCutBetweenBlocksIsReadToItsNewEnd) {
 
 // A file cut while a block of it is held: the block's bytes that are gone
 // read as zeros (the process lives on), and the next block finds the end.
+// So too in the second window, the one the thread made ahead.
 TEST_F(ReadInPlaceTest, FileCutUnderAHeldBlock) {
-  const std::string file = Numbered(12 * kMiB);
-  MakeFile("cut.log", file);
-  FileHandle h = Open("cut.log");
-  const char* data = nullptr;
-  std::size_t got = 0;
-  ASSERT_TRUE(sys_.ReadInPlace(h, kBlock, &data, &got));
-  ASSERT_EQ(got, kBlock);
-  ASSERT_EQ(::truncate(Path("cut.log").c_str(), 0), 0);
-  EXPECT_EQ(std::string(data, got + kInPlaceSlack), std::string(got + kInPlaceSlack, '\0'));
-  EXPECT_FALSE(sys_.ReadInPlace(h, kBlock, &data, &got));
-  char buf[16];
-  EXPECT_EQ(sys_.Read(h, buf, sizeof buf, &got), 0);
-  EXPECT_EQ(got, 0u);
-  EXPECT_EQ(sys_.Close(h), 0);
+  for (std::size_t window : {0, 1}) {
+    SCOPED_TRACE(window);
+    const std::string file = Numbered(12 * kMiB);
+    MakeFile("cut.log", file);
+    FileHandle h = Open("cut.log");
+    const char* data = nullptr;
+    std::size_t got = 0;
+    for (std::size_t at = 0; at <= window * kInPlaceWindow; at += got) {
+      WaitForWindowAhead();  // the second window from the thread
+      ASSERT_TRUE(sys_.ReadInPlace(h, kBlock, &data, &got));
+      ASSERT_EQ(got, kBlock);
+    }
+    ASSERT_EQ(::truncate(Path("cut.log").c_str(), 0), 0);
+    EXPECT_EQ(std::string(data, got + kInPlaceSlack), std::string(got + kInPlaceSlack, '\0'));
+    EXPECT_FALSE(sys_.ReadInPlace(h, kBlock, &data, &got));
+    char buf[16];
+    EXPECT_EQ(sys_.Read(h, buf, sizeof buf, &got), 0);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(sys_.Close(h), 0);
+  }
 }
 
 // One file at a time is shown in place; another one open meanwhile is read,
@@ -449,27 +456,27 @@ class HeldWindowAhead {
   }
 };
 
-// The mappings of a file in this process, from /proc/self/maps: where each
-// lies and from which offset of the file.
+// The mappings of a file in this process, from /proc/self/smaps: where each
+// lies, from which offset of the file, and how much of it is resident.
 struct Mapping {
   std::uintptr_t begin = 0, end = 0;
   std::uint64_t offset = 0;
+  std::size_t residentKiB = 0;
 };
 std::vector<Mapping> MappingsOf(const std::string& path) {
   std::vector<Mapping> found;
-  std::ifstream maps("/proc/self/maps");
+  std::ifstream maps("/proc/self/smaps");
+  bool ours = false;
   for (std::string line; std::getline(maps, line);) {
-    if (line.size() < path.size() ||
-        line.compare(line.size() - path.size(), path.size(), path) != 0)
-      continue;
-    Mapping m;
-    char perms[8];
     unsigned long long b = 0, e = 0, off = 0;
+    char perms[8];
     if (std::sscanf(line.c_str(), "%llx-%llx %7s %llx", &b, &e, perms, &off) == 4) {
-      m.begin = static_cast<std::uintptr_t>(b);
-      m.end = static_cast<std::uintptr_t>(e);
-      m.offset = off;
-      found.push_back(m);
+      ours = line.size() >= path.size() &&
+             line.compare(line.size() - path.size(), path.size(), path) == 0;
+      if (ours)
+        found.push_back({static_cast<std::uintptr_t>(b), static_cast<std::uintptr_t>(e), off});
+    } else if (ours && line.rfind("Rss:", 0) == 0) {
+      found.back().residentKiB = std::strtoull(line.c_str() + 4, nullptr, 10);
     }
   }
   return found;
@@ -493,6 +500,14 @@ TEST_F(ReadInPlaceTest, TheNextWindowIsMadeAheadAndTaken) {
   ASSERT_TRUE(sys_.ReadInPlace(h, kBlock, &data, &got));
   const auto at = reinterpret_cast<std::uintptr_t>(data);
   EXPECT_TRUE(at >= ahead.begin && at + got <= ahead.end);
+  // That very mapping, with its pages entered ahead (a new one in the same
+  // place would hold only what this first block touched).
+  maps = MappingsOf(Path("ahead.log"));
+  for (const Mapping& m : maps) {
+    if (at >= m.begin && at < m.end) {
+      EXPECT_GE(m.residentKiB, kInPlaceWindow / 1024);
+    }
+  }
   EXPECT_EQ(std::string(data, got), file.substr(kInPlaceWindow, got));
   WaitForWindowAhead();
   maps = MappingsOf(Path("ahead.log"));
