@@ -440,7 +440,7 @@ class WindowAhead {
   // For tests: until the thread has nothing left to do.
   void WaitIdle() {
     std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait(lock, [this] { return state_ != kAsked && state_ != kBusy && dropCount_ == 0; });
+    cv_.wait(lock, [this] { return state_ != kAsked && state_ != kBusy && drop_.base == nullptr; });
   }
 
   static WindowAhead* Get() {
@@ -491,11 +491,11 @@ class WindowAhead {
     // One window waits to be unmapped at most: with another, the thread is
     // behind (the second core busy), and the reader unmaps it itself, so that
     // no more than three windows' pages are ever held.
-    if (dropCount_ == std::size(drop_)) {
+    if (drop_.base != nullptr) {
       ::munmap(base, length);
       return;
     }
-    drop_[dropCount_++] = {-1, 0, length, base};
+    drop_ = {-1, 0, length, base};
     cv_.notify_all();
   }
 
@@ -515,13 +515,14 @@ class WindowAhead {
   void Run() {
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
-      cv_.wait(lock, [this] { return (state_ == kAsked && !held_) || dropCount_ != 0; });
-      if (dropCount_ != 0) {
-        Window w = drop_[--dropCount_];
+      cv_.wait(lock, [this] { return (state_ == kAsked && !held_) || drop_.base != nullptr; });
+      if (drop_.base != nullptr) {
+        const Window w = drop_;
         lock.unlock();
         ::munmap(w.base, w.length);
         lock.lock();
-        if (dropCount_ == 0) cv_.notify_all();
+        drop_ = Window{};  // only now: a wait for the thread waits for the unmap too
+        cv_.notify_all();
         continue;
       }
       state_ = kBusy;
@@ -548,8 +549,7 @@ class WindowAhead {
   State state_ = kIdle;
   bool held_ = false;
   Window job_;
-  Window drop_[1];
-  std::size_t dropCount_ = 0;
+  Window drop_;  // to be unmapped; base null: none
 };
 
 void DropWindow(InPlace& v) {
