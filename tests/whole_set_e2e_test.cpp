@@ -221,24 +221,42 @@ TEST(WholeSetE2E, ALoopOfLinksStopsTheRunBeforeWriting) {
 }
 
 // Another user's link in a shared sticky directory is not followed, as the
-// kernel's protected_symlinks rule has it, whether or not the rule is on.
+// kernel's protected_symlinks rule has it, whether or not the rule is on.  A
+// directory only sticky, or only writable by all, shares nothing: the link
+// is followed and the bulletin written where it leads.
 TEST(WholeSetE2E, AnotherUsersLinkInAStickyDirectoryIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a link owned by another user";
-  Bbs b;
-  MakeDir(b.dir / "victim");
-  WriteFile(b.dir / "victim/important.conf", "root only");
-  ASSERT_EQ(chmod((b.dir / "victim/important.conf").c_str(), 0600), 0);
-  ASSERT_EQ(chmod((b.dir / "out").c_str(), 01777), 0);
-  fs::create_symlink("../victim/important.conf", b.dir / "out/IN.AVT");
-  ASSERT_EQ(lchown((b.dir / "out/IN.AVT").c_str(), 12345, 12345), 0);
-  ProcResult r = RunIn(MivokBin(), b.dir.path());
-  EXPECT_EQ(r.exitCode, 5) << r.out;
-  EXPECT_NE(r.out.find("Grund: fremder Link in einem Verzeichnis mit Sticky-Bit"),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(ReadFile(b.dir / "victim/important.conf"), "root only");
-  EXPECT_EQ(Entries(b.dir / "victim"), std::vector<std::string>{"important.conf"});
-  EXPECT_EQ(Entries(b.dir / "out"), std::vector<std::string>{"IN.AVT"});
+  Bbs plain;
+  ASSERT_EQ(RunIn(MivokBin(), plain.dir.path()).exitCode, 0);
+  const struct {
+    mode_t mode;
+    bool refused;
+  } cases[] = {{01777, true}, {00777, false}, {01755, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode));
+    Bbs b;
+    MakeDir(b.dir / "victim");
+    WriteFile(b.dir / "victim/important.conf", "root only");
+    ASSERT_EQ(chmod((b.dir / "victim/important.conf").c_str(), 0600), 0);
+    ASSERT_EQ(chmod((b.dir / "out").c_str(), c.mode), 0);
+    fs::create_symlink("../victim/important.conf", b.dir / "out/IN.AVT");
+    ASSERT_EQ(lchown((b.dir / "out/IN.AVT").c_str(), 12345, 12345), 0);
+    ProcResult r = RunIn(MivokBin(), b.dir.path());
+    EXPECT_EQ(Entries(b.dir / "victim"), std::vector<std::string>{"important.conf"});
+    if (c.refused) {
+      EXPECT_EQ(r.exitCode, 5) << r.out;
+      EXPECT_NE(r.out.find("Grund: fremder Link in einem Verzeichnis mit Sticky-Bit"),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(ReadFile(b.dir / "victim/important.conf"), "root only");
+      EXPECT_EQ(Entries(b.dir / "out"), std::vector<std::string>{"IN.AVT"});
+    } else {
+      EXPECT_EQ(r.exitCode, 0) << r.out;
+      EXPECT_TRUE(ReadFile(b.dir / "victim/important.conf") == ReadFile(plain.dir / "out/IN.AVT"));
+      EXPECT_TRUE(fs::is_symlink(b.dir / "out/IN.AVT"));
+      EXPECT_EQ(Entries(b.dir / "out"), kSet);
+    }
+  }
 }
 
 // Two names that lead to one file not there yet stop the run with 98 before
