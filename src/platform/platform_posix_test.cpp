@@ -155,6 +155,32 @@ TEST_F(PosixPlatformTest, ReplacementKeepsModeAndLinkAndLeavesNoTemporaryFile) {
 
 // The name was taken by a directory while the new file was written: the
 // rename fails, the run gets access denied and no new file stays behind.
+// Replacing a file, old or new, leaves no descriptor open: a run replaces a
+// dozen files, a program that calls it all day thousands.
+TEST_F(PosixPlatformTest, ReplacementsLeaveNoDescriptorOpen) {
+  auto open = [] {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      (void)e;
+      ++n;
+    }
+    return n;
+  };
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd";
+  MakeFile("OLD.BBS", "old");
+  const std::size_t before = open();
+  for (const char* name : {"OLD.BBS", "NEW.BBS", "OLD.BBS"}) {
+    SCOPED_TRACE(name);
+    FileHandle h = kNoFile;
+    ASSERT_EQ(sys_.CreateReplacement(Path(name), &h), 0);
+    ASSERT_EQ(sys_.Write(h, "new", 3), 0);
+    bool inPlace = true;
+    ASSERT_EQ(CommitReplacement(sys_, h, &inPlace), 0);
+    EXPECT_EQ(Contents(name), "new");
+    EXPECT_EQ(open(), before);
+  }
+}
+
 TEST_F(PosixPlatformTest, ReplacementThatCannotBeRenamedLeavesNoTemporaryFile) {
   FileHandle h = kNoFile;
   ASSERT_EQ(sys_.CreateReplacement(Path("IN.BBS"), &h), 0);

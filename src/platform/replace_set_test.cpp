@@ -172,6 +172,17 @@ TEST_F(ReplaceSetTest, SecondNamesAreCopiesWhereLinksFail) {
   EXPECT_EQ(r.failed, 1);
   sys.plan.Clear();
   ExpectWhole(false);
+  // A copy whose close fails is no second name either.
+  SetUp();
+  WriteToday();
+  sys.plan.Clear();
+  sys.plan.FailFrom(Op::kLink, 1, kErrAccessDenied)
+      .Fail(Op::kClose, 1, kErrDiskWrite, Path("IN.ASC.mivok-1.old"));
+  const CommitResult closed = Commit(inPlace);
+  EXPECT_EQ(closed.error, kErrDiskWrite);
+  EXPECT_EQ(closed.failed, 2);
+  sys.plan.Clear();
+  ExpectWhole(false);
 }
 
 // A request to end that comes while the files are renamed waits until all
