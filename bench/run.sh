@@ -244,8 +244,9 @@ for set in small longline; do
 done
 ratio_line "terminal / redirected" "$(ratio "$W_tty" "$W_red") $(ratio "$C_tty" "$C_red")" \
   "at most 1.1"
-# A log on a local disk is looked at through a 4 MiB window, and the next
-# one is mapped ahead; their pages count as the process's own: flat means no
-# more than those two windows above the small set, whatever the logs' size.
-printf 'peak memory, KiB       10 MB set %s   750 MB set %s   200 MB line %s   (goal: within 2 x 4096 + 1024)\n' \
+# A log on a local disk is looked at through a 4 MiB window, the next one is
+# mapped ahead and at most two wait to be unmapped; their pages count as the
+# process's own: flat means no more than those four windows above the small
+# set, whatever the logs' size.
+printf 'peak memory, KiB       10 MB set %s   750 MB set %s   200 MB line %s   (goal: within 4 x 4096 + 1024)\n' \
   "${PEAK[mivok small]}" "${PEAK[mivok large]}" "${PEAK[mivok longline]}"

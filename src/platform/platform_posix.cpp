@@ -440,7 +440,7 @@ class WindowAhead {
   // For tests: until the thread has nothing left to do.
   void WaitIdle() {
     std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait(lock, [this] { return state_ != kAsked && state_ != kBusy && drop_.base == nullptr; });
+    cv_.wait(lock, [this] { return state_ != kAsked && state_ != kBusy && Dropping() == nullptr; });
   }
 
   static WindowAhead* Get() {
@@ -488,15 +488,17 @@ class WindowAhead {
 
   void GiveUpLocked(char* base, std::size_t length) {
     if (base == nullptr) return;
-    // One window waits to be unmapped at most: with another, the thread is
+    // Two windows wait to be unmapped at most: with a third, the thread is
     // behind (the second core busy), and the reader unmaps it itself, so that
-    // no more than three windows' pages are ever held.
-    if (drop_.base != nullptr) {
-      ::munmap(base, length);
-      return;
+    // no more than four windows' pages are ever held.
+    for (Window& d : drop_) {
+      if (d.base == nullptr) {
+        d = {-1, 0, length, base};
+        cv_.notify_all();
+        return;
+      }
     }
-    drop_ = {-1, 0, length, base};
-    cv_.notify_all();
+    ::munmap(base, length);
   }
 
   // Reads a byte of each page, so that the kernel enters the pages (and
@@ -515,13 +517,14 @@ class WindowAhead {
   void Run() {
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
-      cv_.wait(lock, [this] { return (state_ == kAsked && !held_) || drop_.base != nullptr; });
-      if (drop_.base != nullptr) {
-        const Window w = drop_;
+      cv_.wait(lock, [this] { return (state_ == kAsked && !held_) || Dropping() != nullptr; });
+      // The next window first: the reader waits for it, not for the unmap.
+      if (Window* d = state_ == kAsked && !held_ ? nullptr : Dropping()) {
+        const Window w = *d;
         lock.unlock();
         ::munmap(w.base, w.length);
         lock.lock();
-        drop_ = Window{};  // only now: a wait for the thread waits for the unmap too
+        *d = Window{};  // only now: a wait for the thread waits for the unmap too
         cv_.notify_all();
         continue;
       }
@@ -549,7 +552,13 @@ class WindowAhead {
   State state_ = kIdle;
   bool held_ = false;
   Window job_;
-  Window drop_;  // to be unmapped; base null: none
+  // Windows to be unmapped (base null: a free slot).
+  Window drop_[2];
+  Window* Dropping() {
+    for (Window& d : drop_)
+      if (d.base != nullptr) return &d;
+    return nullptr;
+  }
 };
 
 void DropWindow(InPlace& v) {
