@@ -177,35 +177,29 @@ CallHold::~CallHold() {
   close(releaseFd_);
 }
 
-std::vector<std::string> CallHold::Env() const {
+// The environment that puts the preload library under a run, with its
+// settings.
+static std::vector<std::string> PreloadEnv(std::vector<std::string> settings) {
   std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  return {
-      std::string("LD_PRELOAD=") + HOLD_CALL_LIB,
-      "MIVOK_HOLD_NAME=" + fileName_,
-      "MIVOK_HOLD_CALL=" + call_,
-      "MIVOK_HOLD_COUNT=" + std::to_string(count_),
-      "MIVOK_HOLD_DIR=" + dir_.path(),
-      // A sanitizer build wants its runtime first among the libraries.
-      "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
-  };
+  settings.insert(settings.begin(), std::string("LD_PRELOAD=") + HOLD_CALL_LIB);
+  // A sanitizer build wants its runtime first among the libraries.
+  settings.push_back("ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") +
+                     "verify_asan_link_order=0");
+  return settings;
+}
+
+std::vector<std::string> CallHold::Env() const {
+  return PreloadEnv({"MIVOK_HOLD_NAME=" + fileName_, "MIVOK_HOLD_CALL=" + call_,
+                     "MIVOK_HOLD_COUNT=" + std::to_string(count_),
+                     "MIVOK_HOLD_DIR=" + dir_.path()});
 }
 
 std::vector<std::string> CallTraceEnv(const std::string& traceFile) {
-  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  return {
-      std::string("LD_PRELOAD=") + HOLD_CALL_LIB,
-      "MIVOK_TRACE_FILE=" + traceFile,
-      "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
-  };
+  return PreloadEnv({"MIVOK_TRACE_FILE=" + traceFile});
 }
 
 std::vector<std::string> CloseFailsEnv(const std::string& fileName) {
-  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  return {
-      std::string("LD_PRELOAD=") + HOLD_CALL_LIB,
-      "MIVOK_FAIL_CLOSE=" + fileName,
-      "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
-  };
+  return PreloadEnv({"MIVOK_FAIL_CLOSE=" + fileName});
 }
 
 std::string CallHold::ShellPrefix() const {

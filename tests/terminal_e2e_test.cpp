@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -75,16 +76,28 @@ class Pane {
   // code shown, or -1 when that screen did not come within two minutes (a
   // deadline for a hanging program only, never a pace).
   int WaitExitCode() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     if (std::system(("timeout 120 " + tmux_ + " wait-for done").c_str()) != 0) return -1;
     // The prompt row may hold keys typed ahead already.
     const std::regex endOfCommand("(^|\n)RC=([0-9]+)\n\\$( |\n|$)");
+    std::smatch m;
+    std::string text;
+    if (!WaitScreen(false, [&](const std::string& t) {
+          text = t;
+          return std::regex_search(text, m, endOfCommand);
+        })) {
+      return -1;
+    }
+    return std::atoi(m.str(2).c_str());
+  }
+  // Looks at the pane until `shows` holds of what it captures; false when it
+  // did not within two minutes (a deadline for a hanging program only, never
+  // a pace).  tmux tells no one when it has drawn what a program wrote.
+  bool WaitScreen(bool colours, const std::function<bool(const std::string&)>& shows) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     for (;;) {
-      const std::string text = Capture(false);
-      std::smatch m;
-      if (std::regex_search(text, m, endOfCommand)) return std::atoi(m.str(2).c_str());
-      if (std::chrono::steady_clock::now() > deadline) return -1;
-      ::usleep(10000);  // tmux tells no one when the shell has drawn its prompt: look again
+      if (shows(Capture(colours))) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      ::usleep(10000);  // the poll's interval, not a wait for the program
     }
   }
   // A command for the pane's shell that signals the channel, and the wait
@@ -399,18 +412,14 @@ TEST(TerminalE2E, ImportShowsTheDayItReadsOnTheProgressRow) {
     ASSERT_TRUE(hold.WaitHeld()) << pane.Capture(false);
     const std::string shown =
         progressText + std::string(29 - progressText.size(), ' ') + "Tag 2/3: 30.11.2026";
-    // tmux shows what was written before the hold once it has read it: the
-    // pane is looked at until the row shows it (a deadline for a failing
-    // program only, never a pace).
+    // tmux shows what was written before the hold once it has read it.
     std::vector<Row> rows;
     int progress = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    do {
-      rows = ParsePane(pane.Capture(true));
+    pane.WaitScreen(true, [&](const std::string& screen) {
+      rows = ParsePane(screen);
       progress = FindRow(rows, progressText);
-      if (progress >= 0 && Text(rows[progress]) == shown) break;
-      ::usleep(10000);
-    } while (std::chrono::steady_clock::now() < deadline);
+      return progress >= 0 && Text(rows[progress]) == shown;
+    });
     ASSERT_GE(progress, 0) << pane.Capture(false);
     EXPECT_EQ(Text(rows[progress]), shown) << pane.Capture(false);
     hold.Release();
